@@ -16,14 +16,23 @@ MingwRuntimeFolders() {
   done
 }
 
-# Configures a cross build against the Qt kit: Qt's own toolchain file finds the kit (and the
-# host's moc, rcc and uic) and hands on to the project's mingw-w64 file. The programs share
-# the C++ runtime DLLs that the Qt DLLs use, so one runtime serves the whole process.
+# The folders of libxlsxwriter.dll (in the folder build-xlsxwriter.sh printed) and of the
+# zlib1.dll it imports (Debian's libz-mingw-w64), one per line.
+XlsxwriterFolders() {
+  printf '%s\n' "$1/bin"
+  dirname "$(realpath -m "$(x86_64-w64-mingw32-gcc-posix -print-file-name=zlib1.dll)")"
+}
+
+# Configures a cross build against the Qt kit and libxlsxwriter (the folders build-qt.sh and
+# build-xlsxwriter.sh printed): Qt's own toolchain file finds the kit (and the host's moc, rcc
+# and uic) and hands on to the project's mingw-w64 file. The programs share the C++ runtime
+# DLLs that the Qt DLLs use, so one runtime serves the whole process.
 ConfigureWindowsBuild() {
-  local kit=$1 build=$2
-  shift 2
+  local kit=$1 xlsxwriter=$2 build=$3
+  shift 3
   # -O2 as in Debian's own builds: GCC 12 at -O3 warns falsely (-Wrestrict) inside std::string.
   cmake -S "$repo" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$kit/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DTALLIVO_SHARED_RUNTIME=ON \
+    -DTALLIVO_XLSXWRITER_PREFIX="$xlsxwriter" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTALLIVO_BENCH=OFF "$@"
 }
