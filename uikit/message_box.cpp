@@ -11,6 +11,7 @@ std::vector<MessageBox::Shown>& shownList() {
 }
 bool autoAnswerOn = false;
 MessageBox::Answer autoAnswer = MessageBox::Answer::Ok;
+MessageBox::OpeningHook openingHook = nullptr;
 }  // namespace
 
 std::deque<MessageBox::Answer>& MessageBox::queued() {
@@ -31,6 +32,7 @@ MessageBox::Answer MessageBox::show(QWidget* parent, const QString& text, const 
         QMessageBox box(QMessageBox::NoIcon, title, text,
                         buttons == Buttons::Ok ? QMessageBox::Ok : (QMessageBox::Yes | QMessageBox::No),
                         parent);
+        if (openingHook != nullptr) openingHook(title);
         const int result = box.exec();
         answer = result == QMessageBox::Yes  ? Answer::Yes
                  : result == QMessageBox::No ? Answer::No
@@ -43,6 +45,10 @@ MessageBox::Answer MessageBox::show(QWidget* parent, const QString& text, const 
 
 void MessageBox::setNextAnswer(Answer answer) {
     queued().push_back(answer);
+}
+
+void MessageBox::setOpeningHook(OpeningHook hook) {
+    openingHook = hook;
 }
 
 void MessageBox::setAutoAnswer(bool on, Answer answer) {

@@ -36,6 +36,9 @@ class MessageBox {
     static const std::vector<Shown>& shown();
     static void clearShown();
     static void reset();
+    // Seam for a test build of a program: told as a box opens, before it waits for the user.
+    using OpeningHook = void (*)(const QString& title);
+    static void setOpeningHook(OpeningHook hook);
 
   private:
     static std::deque<Answer>& queued();

@@ -6,11 +6,12 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <chrono>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "polling_test_support.h"
+#include "support/observed_log.h"
 
 namespace tallivo::testing {
 namespace {
@@ -160,13 +161,20 @@ TEST(PollingProgram, AsksAboutWhatAnInterruptedRunLeftBeforeTheMarker) {
         if (row.work) WriteFile(folder / "~~dati.txt", workBytes);
         if (row.data) WriteFile(folder / "~dati.txt", dataBytes);
 
+        TempFolder logFolder;
         QProcess polling;
         polling.setWorkingDirectory(QString::fromStdString(folder.path().string()));
         polling.setProcessChannelMode(QProcess::ForwardedChannels);
-        polling.start(POLLING_BINARY, QStringList{});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TALLIVO_STEP_LOG", QString::fromStdString((logFolder / "log").string()));
+        polling.setProcessEnvironment(environment);
+        polling.start(POLLING_OBSERVED_BINARY, QStringList{});
         ASSERT_TRUE(polling.waitForStarted(10000));
-        // The question holds the start-up; the marker would come within a moment otherwise.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // The question holds the start-up: asked before any change to the disk, the marker's too.
+        const std::optional<ObservedLog> log = WaitForBox(logFolder / "log");
+        ASSERT_TRUE(log) << "no question";
+        EXPECT_EQ(log->boxes[0].title, "POLLING");
+        EXPECT_EQ(log->boxes[0].stepsBefore, 0u);
         EXPECT_EQ(polling.state(), QProcess::Running) << "the program did not wait at its question";
         EXPECT_FALSE(Exists(folder / "~1~"));
         polling.kill();

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/record_layout.h"
@@ -155,13 +154,18 @@ TEST(WindowsBriefHold, EveryStepWaitsOutAMomentaryHold) {
         HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, row.share, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-        std::thread letGo([handle] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            CloseHandle(handle);
+        // The holder lets go at the step's first wait: the step must have met the hold and waited
+        // it out, however slow the machine.
+        int waits = 0;
+        SetHoldWait([&](std::chrono::milliseconds) {
+            if (waits++ == 0) CloseHandle(handle);
+            return true;
         });
         const bool done = row.step(folder);
-        letGo.join();
+        SetHoldWait(nullptr);
+        if (waits == 0) CloseHandle(handle);
         EXPECT_TRUE(done) << error.message();
+        EXPECT_GT(waits, 0) << "the step never met the hold";
     }
 }
 

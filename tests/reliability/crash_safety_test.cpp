@@ -1,9 +1,11 @@
-// The real polling program, fed by the simulated terminal, killed with SIGKILL at seeded
-// random moments spread over a whole run (waiting for the marker, around the rename, while
-// writing, during the final wait). After every kill each delivered record must be in the
-// output file or in a file left on disk. A new start in the same folder asks about what is
-// left before it creates the marker: answered Yes, it finishes the output so that it is
-// byte for byte what the run would have made, overwriting or appending, and leaves nothing
+// The real polling program, fed by the simulated terminal, ended outright at chosen changes
+// to the disk: a test-only build of it stops itself right after its Nth change, so that every
+// kill lands where it is aimed however busy the machine is. A run without a stop lists the
+// changes; a kill follows every one of them but the records' writes, of which a spread is
+// taken (the first, the last and some between). After every kill each delivered record must
+// be in the output file or in a file left on disk. A new start in the same folder asks about
+// what is left before it creates the marker: answered Yes, it finishes the output so that it
+// is byte for byte what the run would have made, overwriting or appending, and leaves nothing
 // behind; answered No, it sets the work file and a delivered data file aside under new
 // names, and still nothing may be lost. With a new file for each delivery, Yes finishes the
 // one file the run had begun: no record may end up in two files.
@@ -12,13 +14,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <ostream>
-#include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/delivery_options.h"
@@ -30,32 +29,17 @@
 #include "process_runner.h"
 #include "record_accounting.h"
 #include "run_test_fixture.h"
+#include "support/observed_log.h"
 
 namespace tallivo::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TALLIVO_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TALLIVO_SANITIZED 1
-#endif
-#endif
-
-// A sanitized debug build converts many times slower; fewer records keep the same phases
-// within the test's time.
-#if defined(TALLIVO_SANITIZED) || defined(_WIN32)  // wine's file calls are slower too
-constexpr std::uint64_t kRecords = 50000;
-#else
-// Three rows of twelve kills each: 100,000 records keep every phase within reach and the
-// suite within its time.
-constexpr std::uint64_t kRecords = 100000;
-#endif
-constexpr int kKills = 12;
-constexpr int kHalf = kKills / 2;
+// Kills land at chosen steps, not moments: a small delivery reaches every phase.
+constexpr std::uint64_t kRecords = 2000;
+// Of a run of like changes (the records' writes), the first, the last and this many between.
+constexpr std::size_t kSpreadInRun = 4;
 constexpr const char* kWorkFile = "~~dati.txt";
 constexpr const char* kDataFile = "~dati.txt";
 constexpr const char* kMarker = "~1~";
@@ -92,12 +76,36 @@ const KillRow kKillRows[] = {
     {"RepeatAppendedConvertedNow", "2", true, std::nullopt, std::nullopt, false, false, kRecords / 3},
 };
 
-ChildSetup PollingIn(const std::filesystem::path& folder) {
+// The test-only build of polling: it logs each of its changes to the disk in `stepLog` and
+// ends itself outright after change number `stopAt` (0: never).
+ChildSetup PollingIn(const std::filesystem::path& folder, const std::filesystem::path& stepLog,
+                     std::uint64_t stopAt) {
     ChildSetup setup;
     setup.workingDirectory = folder;
     // The configuration is in the current folder; the user's own folder is never looked at.
-    setup.environment = {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_CONFIG_HOME", (folder / "xdg").string()}};
+    setup.environment = {{"QT_QPA_PLATFORM", "offscreen"},
+                         {"XDG_CONFIG_HOME", (folder / "xdg").string()},
+                         {"TALLIVO_STEP_LOG", stepLog.string()},
+                         {"TALLIVO_STOP_AT_STEP", std::to_string(stopAt)}};
     return setup;
+}
+
+// The steps to stop at, numbered from 1: every one, but of a run of like steps (the records'
+// writes) the first, the last and a spread between.
+std::vector<std::uint64_t> KillSteps(const std::vector<ObservedStep>& steps) {
+    std::vector<std::uint64_t> chosen;
+    for (std::size_t first = 0; first < steps.size();) {
+        std::size_t end = first + 1;
+        while (end < steps.size() && steps[end].kind == steps[first].kind &&
+               steps[end].name == steps[first].name)
+            ++end;
+        const std::size_t length = end - first;
+        const std::size_t picks = std::min(length, kSpreadInRun + 2);
+        for (std::size_t i = 0; i < picks; ++i)
+            chosen.push_back(1 + first + (picks == 1 ? 0 : i * (length - 1) / (picks - 1)));
+        first = end;
+    }
+    return chosen;
 }
 
 ChildSetup TerminalFor(const std::filesystem::path& folder, std::uint64_t seed) {
@@ -105,15 +113,6 @@ ChildSetup TerminalFor(const std::filesystem::path& folder, std::uint64_t seed) 
     setup.arguments = {"--folder", folder.string(),      "--records",    std::to_string(kRecords),
                        "--seed",   std::to_string(seed), "--timeout-ms", "20000"};
     return setup;
-}
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
 }
 
 // The output file has changed from what was there before the run: writing has begun.
@@ -129,10 +128,11 @@ std::string PhaseFromDisk(const std::filesystem::path& folder,
                           const std::optional<std::string>& outputBefore) {
     if (Exists(folder / kDataFile)) return "before the rename";
     if (Exists(folder / kWorkFile)) {
-        if (!NamesStartingWith(folder, kWorkbookFolderPrefix).empty()) return "writing the workbook";
+        // The workbook's folder goes only after the workbook was renamed out of it.
         for (const std::string& name : NamesStartingWith(folder, kStampedPrefix)) {
             if (name.ends_with(".xlsx")) return "workbook in place, work file not deleted yet";
         }
+        if (!NamesStartingWith(folder, kWorkbookFolderPrefix).empty()) return "writing the workbook";
         return WritingBegun(folder, outputBefore) ? "writing" : "renamed, not writing yet";
     }
     return "after the work file was deleted";
@@ -245,41 +245,25 @@ class CrashSafety : public ::testing::TestWithParam<KillRow> {
         return bytes + "<EOT>\r\n";
     }
 
-    struct RunTimes {
-        std::chrono::milliseconds writingStarts{0};  // the output file appears
-        std::chrono::milliseconds writingEnds{0};    // the work file is deleted
-        std::chrono::milliseconds ends{0};           // the process has exited
-    };
-
-    // One full run without a kill: checks the plain path and measures when its phases come
-    // on this machine and this build, so the kill moments can be spread over them.
-    RunTimes CalibrationRun() {
+    // One full run without a stop: checks the plain path and lists the run's changes to the
+    // disk, at which the kills are then aimed.
+    std::vector<ObservedStep> CalibrationRun() {
         const std::vector<std::string> input = GeneratedRecords(kRecords, 999);
         TempFolder folder;
+        TempFolder logFolder;
         Configure(folder.path(), 999);
         ChildProcess terminal(TERMINAL_SIM_BINARY, TerminalFor(folder.path(), 999));
-        const auto start = Clock::now();
-        ChildProcess polling(POLLING_BINARY, PollingIn(folder.path()));
-        const auto since = [&] {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-        };
-        RunTimes times;
-        EXPECT_TRUE(WaitFor([&] { return WritingBegun(folder.path(), outputBefore); }, 60s));
-        times.writingStarts = since();
-        EXPECT_TRUE(WaitFor([&] { return !Exists(folder / kWorkFile); }, 120s));
-        times.writingEnds = since();
+        ChildProcess polling(POLLING_OBSERVED_BINARY, PollingIn(folder.path(), logFolder / "steps", 0));
         EXPECT_EQ(polling.waitForExit(120s), 0);
-        times.ends = since();
         EXPECT_EQ(terminal.waitForExit(20s), 0);
         const RecordCensus census = TakeCensus(input, layout, folder.path(), OutputName(folder.path()));
         EXPECT_EQ(census.inOutput, input.size()) << Describe(census);
         EXPECT_TRUE(census.leftOverFiles.empty()) << Describe(census);
         EXPECT_TRUE(ReadFile(folder / OutputName(folder.path())) == UninterruptedOutput(input));
-        std::printf("[ kills    ] a whole run: writing from %lld to %lld ms, ended at %lld ms\n",
-                    static_cast<long long>(times.writingStarts.count()),
-                    static_cast<long long>(times.writingEnds.count()),
-                    static_cast<long long>(times.ends.count()));
-        return times;
+        const ObservedLog log = ReadObservedLog(logFolder / "steps");
+        EXPECT_FALSE(log.stopped);
+        std::printf("[ kills    ] a whole run: %zu changes to the disk\n", log.steps.size());
+        return log.steps;
     }
 
     Settings settings;
@@ -287,27 +271,20 @@ class CrashSafety : public ::testing::TestWithParam<KillRow> {
     std::optional<std::string> outputBefore;  // the row's, or a repeat's earlier part
 };
 
-TEST_P(CrashSafety, KilledAtRandomMomentsLosesNoRecord) {
+TEST_P(CrashSafety, KilledAtEveryStepLosesNoRecord) {
     const KillRow& row = GetParam();
-    const RunTimes times = CalibrationRun();
+    const std::vector<ObservedStep> steps = CalibrationRun();
     ASSERT_FALSE(HasFailure()) << "the uninterrupted run already fails";
 
-    std::mt19937_64 random(20240611);
     std::map<std::string, int> phases;
-    // A loaded machine may write a later run much faster than the calibration's: a kill aimed
-    // at the writing that lands past it halves the span the later ones aim at.
-    auto writingSpan = times.writingEnds - times.writingStarts;
-    for (int round = 0; round < kKills; ++round) {
-        const std::uint64_t seed = 1 + static_cast<std::uint64_t>(round);
-        // Half the moments spread over the whole run from its start (one in each sixth, so
-        // that every phase is hit), half over the writing from the moment the output file
-        // appears, where records can be half done.
-        const bool whole = round < kHalf;
-        const auto span = whole ? times.ends : writingSpan;
-        const auto slot = span / kHalf;
-        const auto killAt = slot * (round % kHalf) + std::chrono::milliseconds(random() % (slot.count() + 1));
-        SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed) + ", kill " +
-                     std::to_string(killAt.count()) + " ms after " + (whole ? "the start" : "writing began"));
+    const std::vector<std::uint64_t> killSteps = KillSteps(steps);
+    for (std::size_t round = 0; round < killSteps.size(); ++round) {
+        const std::uint64_t seed = 1 + round;
+        const std::uint64_t stopAt = killSteps[round];
+        const ObservedStep& aimedAt = steps[stopAt - 1];
+        SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed) +
+                     ", killed after step " + std::to_string(stopAt) + ": " + aimedAt.kind + " " +
+                     aimedAt.name + " " + aimedAt.target);
 
         const std::vector<std::string> input = GeneratedRecords(kRecords, seed);
         ASSERT_EQ(input.size(), kRecords);
@@ -315,31 +292,23 @@ TEST_P(CrashSafety, KilledAtRandomMomentsLosesNoRecord) {
             << "the generated records are not unique";
 
         TempFolder folder;
+        TempFolder logFolder;
         const std::filesystem::path& dir = folder.path();
         Configure(dir, seed);
         ChildProcess terminal(TERMINAL_SIM_BINARY, TerminalFor(dir, seed));
-        const auto start = Clock::now();
-        ChildProcess polling(POLLING_BINARY, PollingIn(dir));
+        ChildProcess polling(POLLING_OBSERVED_BINARY, PollingIn(dir, logFolder / "steps", stopAt));
         ASSERT_TRUE(polling.started());
-        // Not before the marker exists: until then the terminal has nothing to deliver.
-        ASSERT_TRUE(WaitFor(
-            [&] { return Exists(dir / kMarker) || Exists(dir / kDataFile) || Exists(dir / kWorkFile); },
-            20s));
-        if (whole) {
-            std::this_thread::sleep_until(start + killAt);
-        } else {
-            WaitFor([&] { return WritingBegun(dir, outputBefore) || !polling.running(); }, 60s);
-            std::this_thread::sleep_for(killAt);
-        }
-        const bool endedByItself = !polling.running();
-        polling.killNow();
+        polling.waitForExit(120s);
+        ASSERT_FALSE(polling.running()) << "it did not reach the step";
         ASSERT_EQ(terminal.waitForExit(20s), 0) << "the terminal did not deliver";
+        // The kill landed exactly where it was aimed: the same change, after the same ones.
+        const ObservedLog log = ReadObservedLog(logFolder / "steps");
+        ASSERT_TRUE(log.stopped) << "it ended by itself";
+        ASSERT_EQ(log.steps.size(), stopAt);
+        EXPECT_EQ(log.steps.back().kind, aimedAt.kind);
 
-        const std::string phase = endedByItself ? "ended by itself" : PhaseFromDisk(dir, outputBefore);
+        const std::string phase = PhaseFromDisk(dir, outputBefore);
         ++phases[phase];
-        if (!whole && (endedByItself || phase == "after the work file was deleted" ||
-                       phase == "workbook in place, work file not deleted yet"))
-            writingSpan /= 2;
         SCOPED_TRACE("killed " + phase);
         const RecordCensus afterKill = TakeCensus(input, layout, dir, OutputName(dir));
         EXPECT_TRUE(afterKill.lost.empty()) << Describe(afterKill);
@@ -416,9 +385,15 @@ TEST_P(CrashSafety, KilledAtRandomMomentsLosesNoRecord) {
     }
 
     for (const auto& [phase, count] : phases) std::printf("[ kills    ] %s: %d\n", phase.c_str(), count);
-    // The spread must reach the writing itself, where records can be half done (a kill
-    // aimed at it may land a little before or after on a busy machine).
-    EXPECT_GE(phases["writing"] + phases["writing the workbook"], kHalf / 2);
+    if (HasFailure()) return;
+    // Every phase of a delivery was killed in, the writing itself too, where records can be half done.
+    std::vector<std::string> expected{"before the rename", "renamed, not writing yet", "writing",
+                                      "after the work file was deleted"};
+    if (row.spreadsheet) {
+        expected.push_back("writing the workbook");
+        expected.push_back("workbook in place, work file not deleted yet");
+    }
+    for (const std::string& phase : expected) EXPECT_GT(phases[phase], 0) << "no kill " << phase;
 }
 
 INSTANTIATE_TEST_SUITE_P(Policies, CrashSafety, ::testing::ValuesIn(kKillRows),

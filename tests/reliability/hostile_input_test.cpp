@@ -7,9 +7,9 @@
 #include <QDir>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/config_file.h"
@@ -19,6 +19,7 @@
 #include "process_runner.h"
 #include "record_accounting.h"
 #include "run_test_fixture.h"
+#include "support/observed_log.h"
 
 namespace tallivo::testing {
 namespace {
@@ -331,13 +332,16 @@ TEST(HostileInputProgram, BadCharacterCodeStopsBeforeTheMarker) {
         TempFolder folder;
         WriteFile(folder / "orvwizard.cfg",
                   Replace(WorkedExample(), "\"NONE\",\"124\"", std::string("\"NONE\",\"") + code + "\""));
+        TempFolder logFolder;
         ChildSetup setup;
         setup.workingDirectory = folder.path();
         setup.environment = {{"QT_QPA_PLATFORM", "offscreen"},
-                             {"XDG_CONFIG_HOME", (folder / "xdg").string()}};
-        ChildProcess polling(POLLING_BINARY, setup);
-        // A marker, if any, comes within a moment of start-up (before the one-second timer).
-        std::this_thread::sleep_for(1500ms);
+                             {"XDG_CONFIG_HOME", (folder / "xdg").string()},
+                             {"TALLIVO_STEP_LOG", (logFolder / "log").string()}};
+        ChildProcess polling(POLLING_OBSERVED_BINARY, setup);
+        const std::optional<ObservedLog> log = WaitForBox(logFolder / "log");
+        ASSERT_TRUE(log) << "no message";
+        EXPECT_EQ(log->boxes[0].stepsBefore, 0u) << "the disk changed before the message";
         EXPECT_FALSE(Exists(folder / "~1~"));
         EXPECT_TRUE(polling.running())
             << "the program ended without waiting for the user to read the message";
