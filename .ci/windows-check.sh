@@ -190,7 +190,7 @@ E2eJob() {
   # The display answers the one message box of the table: the folder that refuses writes.
   display=$(StartDisplay 1366x768x24) || return 1
   AsWineUser env DISPLAY=":$display" QT_QPA_PLATFORM=offscreen python3 tests/windows/wine_polling_e2e.py "$build/polling/polling.exe" \
-    "$build/tools/terminal_sim.exe" "$work/e2e" "$build/tools/hold_file.exe" "$linux_tool"
+    "$build/tools/terminal_sim.exe" "$work/e2e" "$build/tools/hold_file.exe" "$build/tests/polling_observed.exe" "$linux_tool"
 }
 
 WizardWindowJob() {

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -40,6 +42,12 @@ using namespace std::chrono_literals;
 constexpr std::uint64_t kRecords = 2000;
 // Of a run of like changes (the records' writes), the first, the last and this many between.
 constexpr std::size_t kSpreadInRun = 4;
+// Killed runs started side by side; wine's programs start slowly and take more of the processor.
+#ifdef _WIN32
+constexpr std::size_t kRunsAtOnce = 3;
+#else
+constexpr std::size_t kRunsAtOnce = 8;
+#endif
 constexpr const char* kWorkFile = "~~dati.txt";
 constexpr const char* kDataFile = "~dati.txt";
 constexpr const char* kMarker = "~1~";
@@ -278,31 +286,51 @@ TEST_P(CrashSafety, KilledAtEveryStepLosesNoRecord) {
 
     std::map<std::string, int> phases;
     const std::vector<std::uint64_t> killSteps = KillSteps(steps);
+    // A run killed at a late step waits through most of polling's own pauses first: a batch of
+    // them waits side by side; then each is checked and started again in turn.
+    struct KilledRun {
+        std::uint64_t seed = 0;
+        std::optional<std::string> outputBefore;
+        TempFolder folder, logFolder;
+        std::unique_ptr<ChildProcess> terminal, polling;
+    };
+    std::vector<std::unique_ptr<KilledRun>> batch;
     for (std::size_t round = 0; round < killSteps.size(); ++round) {
-        const std::uint64_t seed = 1 + round;
+        if (round % kRunsAtOnce == 0) {
+            batch.clear();
+            for (std::size_t next = round; next < std::min(round + kRunsAtOnce, killSteps.size()); ++next) {
+                auto& run = batch.emplace_back(std::make_unique<KilledRun>());
+                run->seed = 1 + next;
+                Configure(run->folder.path(), run->seed);
+                run->outputBefore = outputBefore;
+                run->terminal = std::make_unique<ChildProcess>(TERMINAL_SIM_BINARY,
+                                                               TerminalFor(run->folder.path(), run->seed));
+                run->polling = std::make_unique<ChildProcess>(
+                    POLLING_OBSERVED_BINARY,
+                    PollingIn(run->folder.path(), run->logFolder / "steps", killSteps[next]));
+            }
+        }
+        KilledRun& run = *batch[round % kRunsAtOnce];
+        const std::uint64_t seed = run.seed;
         const std::uint64_t stopAt = killSteps[round];
         const ObservedStep& aimedAt = steps[stopAt - 1];
         SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed) +
                      ", killed after step " + std::to_string(stopAt) + ": " + aimedAt.kind + " " +
                      aimedAt.name + " " + aimedAt.target);
+        outputBefore = run.outputBefore;
 
         const std::vector<std::string> input = GeneratedRecords(kRecords, seed);
         ASSERT_EQ(input.size(), kRecords);
         ASSERT_EQ(std::set<std::string>(input.begin(), input.end()).size(), input.size())
             << "the generated records are not unique";
 
-        TempFolder folder;
-        TempFolder logFolder;
-        const std::filesystem::path& dir = folder.path();
-        Configure(dir, seed);
-        ChildProcess terminal(TERMINAL_SIM_BINARY, TerminalFor(dir, seed));
-        ChildProcess polling(POLLING_OBSERVED_BINARY, PollingIn(dir, logFolder / "steps", stopAt));
-        ASSERT_TRUE(polling.started());
-        polling.waitForExit(120s);
-        ASSERT_FALSE(polling.running()) << "it did not reach the step";
-        ASSERT_EQ(terminal.waitForExit(20s), 0) << "the terminal did not deliver";
+        const std::filesystem::path& dir = run.folder.path();
+        ASSERT_TRUE(run.polling->started());
+        run.polling->waitForExit(120s);
+        ASSERT_FALSE(run.polling->running()) << "it did not reach the step";
+        ASSERT_EQ(run.terminal->waitForExit(20s), 0) << "the terminal did not deliver";
         // The kill landed exactly where it was aimed: the same change, after the same ones.
-        const ObservedLog log = ReadObservedLog(logFolder / "steps");
+        const ObservedLog log = ReadObservedLog(run.logFolder / "steps");
         ASSERT_TRUE(log.stopped) << "it ended by itself";
         ASSERT_EQ(log.steps.size(), stopAt);
         EXPECT_EQ(log.steps.back().kind, aimedAt.kind);

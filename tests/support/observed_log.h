@@ -37,8 +37,8 @@ inline ObservedLog ReadObservedLog(const std::filesystem::path& path) {
         std::istringstream parts(line);
         for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
         fields.resize(4);
-        if (fields[0] == "stopped") {
-            log.stopped = true;
+        if (fields[0] == "stopped" || fields[0] == "paused") {
+            log.stopped = log.stopped || fields[0] == "stopped";
         } else if (fields[0] == "box") {
             log.boxes.push_back({fields[1], log.steps.size()});
         } else {

@@ -1,13 +1,18 @@
 // Linked into a test-only build of the polling program, never into what ships. It logs, one
 // tab-separated line each (names may hold blanks), every change the program makes to the disk
 // and every message box as it opens, to TALLIVO_STEP_LOG; and it ends the process outright
-// right after change number TALLIVO_STOP_AT_STEP (counted from 1), as a kill there would. A
-// test then waits for what happened, not for a time: a kill lands where it is aimed and a box
-// is seen open however fast or loaded the machine is.
+// right after change number TALLIVO_STOP_AT_STEP (counted from 1), as a kill there would; or
+// it pauses after the first change TALLIVO_PAUSE_AFTER names ("rename ~~dati.journal.new")
+// until the file TALLIVO_GO_FILE exists, so that another program can take hold of a file
+// there. A test then waits for what happened, not for a time: a kill lands where it is aimed,
+// a hold where it is meant and a box is seen open however fast or loaded the machine is.
 #include <QString>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -73,6 +78,8 @@ class PollingObserved : public DiskWatcher {
         if (const char* stop = std::getenv("TALLIVO_STOP_AT_STEP"))
             stopAt_ = std::strtoull(stop, nullptr, 10);
         if (const char* log = std::getenv("TALLIVO_STEP_LOG")) stepLog = std::fopen(log, "wb");
+        if (const char* pause = std::getenv("TALLIVO_PAUSE_AFTER")) pauseAfter_ = pause;
+        if (const char* go = std::getenv("TALLIVO_GO_FILE")) goFile_ = go;
         WatchDisk(this);
         MessageBox::setOpeningHook(LogOpeningBox);
     }
@@ -88,6 +95,9 @@ class PollingObserved : public DiskWatcher {
         if (stepLog != nullptr)
             std::fprintf(stepLog, "%llu\t%s\t%s\t%s\n", steps_, StepName(change.step),
                          FileName(change.path).c_str(), FileName(change.target).c_str());
+        if (!pauseAfter_.empty() &&
+            pauseAfter_ == std::string(StepName(change.step)) + " " + FileName(change.path))
+            pause();
         if (steps_ != stopAt_) return;
         if (stepLog != nullptr) {
             std::fprintf(stepLog, "stopped\n");
@@ -97,8 +107,21 @@ class PollingObserved : public DiskWatcher {
     }
 
   private:
+    void pause() {
+        pauseAfter_.clear();  // once
+        if (stepLog != nullptr) {
+            std::fprintf(stepLog, "paused\n");
+            std::fflush(stepLog);
+        }
+        std::error_code error;
+        while (!std::filesystem::exists(goFile_, error))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
     unsigned long long steps_ = 0;
     unsigned long long stopAt_ = 0;  // 0: never
+    std::string pauseAfter_;
+    std::string goFile_;
 };
 
 PollingObserved observed;

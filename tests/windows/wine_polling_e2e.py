@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
 """The cross-built polling.exe under wine, fed by terminal_sim.exe, for three layouts and two
 ways of naming the output folder: a Windows path (Z:\\...) and "\\" (the current folder).
-Given hold_file.exe, also deliveries as a shop's PC makes them: delivered read-only, and held
-for a moment by another program (a virus scanner) at the takeover, at the work file's removal
-and while the output is written; each must end with every record exactly once and no
-hand-over file left. Then an output folder named in Cyrillic on a Cyrillic Windows (wine takes
+Given hold_file.exe and the test build polling_observed.exe, also deliveries as a shop's PC makes
+them: delivered read-only, and held for a moment by another program (a virus scanner) at the
+takeover, at the work file's removal and as the output is opened; each must end with every
+record exactly once and no hand-over file left. polling_observed.exe pauses at the change before
+the held file's turn until the hold has begun, so the hold lands there on any machine. Then an output folder named in Cyrillic on a Cyrillic Windows (wine takes
 the ANSI code page, 1251, from the locale ru_RU.UTF-8), a delivery that repeats an earlier one
 with "Skip records delivered before" (in a Latin and a Cyrillic folder), and, given a display, an output folder
 the user may not write in: the run must end at once (exit 15) with its message, not "busy".
 Run it as an ordinary user: root writes read-only files and folders anyway.
 
-Usage: wine_polling_e2e.py POLLING_EXE TERMINAL_SIM_EXE WORK_FOLDER [HOLD_FILE_EXE [WORKBOOK_TOOL]]
+Usage: wine_polling_e2e.py POLLING_EXE TERMINAL_SIM_EXE WORK_FOLDER [HOLD_FILE_EXE POLLING_OBSERVED_EXE [WORKBOOK_TOOL]]
 WORKBOOK_TOOL is the Linux build's: given it, a workbook row compares polling.exe's workbook
 with the Linux one, byte for byte, and the Cyrillic row makes one too.
 The environment (WINEPREFIX, WINEPATH, QT_QPA_PLATFORM, ...) is the caller's.
@@ -160,12 +161,15 @@ def same_workbook_as_on_linux(workbook_tool, settings, delivery, output_folder):
     return []
 
 
-# A delivery as a shop's PC sees it: (what, the file held or None, its sharing, read-only).
+# A delivery as a shop's PC sees it: (what, the file held or None, its sharing, read-only, the
+# change after which polling_observed.exe waits until the hold has begun, or None). A held output
+# file is there before the run, as the overwrite policy replaces it.
 SHOP_CASES = [
-    ("delivered read-only", None, None, True),
-    ("~dati.txt held without sharing at the takeover", "~dati.txt", "none", False),
-    ("~~dati.txt held without delete sharing at its removal", "~~dati.txt", "nodelete", False),
-    ("OUTPUT.TXT held without sharing while it is written", "OUTPUT.TXT", "none", False),
+    ("delivered read-only", None, None, True, None),
+    ("~dati.txt held without sharing at the takeover", "~dati.txt", "none", False, None),
+    ("~~dati.txt held without delete sharing at its removal", "~~dati.txt", "nodelete", False, "flush OUTPUT.TXT"),
+    ("an older OUTPUT.TXT held without sharing as it is opened", "OUTPUT.TXT", "none", False,
+     "rename ~~dati.journal.new"),
 ]
 
 
@@ -178,10 +182,20 @@ def wait_for(path, seconds):
     return False
 
 
-def run_shop_case(polling, hold_exe, base, case):
+def wait_for_line(path, line, seconds):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if os.path.exists(path) and line in open(path, encoding="utf-8", errors="replace").read().splitlines():
+            return True
+        time.sleep(0.01)
+    return False
+
+
+def run_shop_case(polling, observed, hold_exe, base, case):
     """polling.exe takes a delivery made here rather than by terminal_sim.exe, so that the hold
-    starts at the right moment."""
-    name, held, sharing, read_only = case
+    starts at the right moment: before the marker goes, or while polling_observed.exe waits at
+    the change before the held file's turn."""
+    name, held, sharing, read_only, pause_after = case
     run = tempfile.mkdtemp(prefix="shop-", dir=base)
     records = 1000
     lines = [f"{4006381000000 + i};0005;A;B;01/02/2003;10:20" for i in range(records)]
@@ -190,9 +204,17 @@ def run_shop_case(polling, hold_exe, base, case):
     expected += b"<EOT>\r\n"
     with open(os.path.join(run, "orvwizard.cfg"), "wb") as f:
         f.write(config_bytes(WORKED_EXAMPLE))
+    if held == "OUTPUT.TXT":
+        with open(os.path.join(run, held), "wb") as f:
+            f.write(b"an older output file\r\n")
     problems = []
     holder = None
-    started = subprocess.Popen(["wine", polling], cwd=run, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    env = dict(os.environ)
+    log, go = os.path.join(run + "-log"), os.path.join(run + "-go")
+    if pause_after:
+        env.update(TALLIVO_PAUSE_AFTER=pause_after, TALLIVO_STEP_LOG=windows_path(log), TALLIVO_GO_FILE=windows_path(go))
+    started = subprocess.Popen(["wine", observed if pause_after else polling], cwd=run, env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     try:
         marker, delivery = os.path.join(run, "~1~"), os.path.join(run, "~dati.txt")
         if not wait_for(marker, 60):
@@ -203,17 +225,19 @@ def run_shop_case(polling, hold_exe, base, case):
             os.chmod(delivery, 0o444)
 
         def hold():
-            return subprocess.Popen(["wine", hold_exe, windows_path(os.path.join(run, held)), "2000", sharing],
-                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        if held == "~dati.txt":
-            holder = hold()
+            holder = subprocess.Popen(["wine", hold_exe, windows_path(os.path.join(run, held)), "2000", sharing],
+                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
             if holder.stdout.readline().strip() != b"held":
-                raise RuntimeError("hold_file.exe did not hold ~dati.txt")
-        os.remove(marker)
-        if held and held != "~dati.txt":
-            if not wait_for(os.path.join(run, held), 60):
-                raise RuntimeError(f"{held} never appeared")
+                raise RuntimeError(f"hold_file.exe did not hold {held}")
+            return holder
+        if held and not pause_after:
             holder = hold()
+        os.remove(marker)
+        if pause_after:
+            if not wait_for_line(log, "paused", 120):
+                raise RuntimeError(f"polling_observed.exe never reached {pause_after}")
+            holder = hold()
+            open(go, "wb").close()
         status = started.wait(timeout=120)
         if status != 0:
             problems.append(f"polling.exe ended with {status}: {started.stdout.read()!r}")
@@ -261,9 +285,15 @@ def run_refusing_folder_case(polling, base):
         if not box:
             problems.append("no message box titled TALLIVO")
         else:
-            subprocess.run(["xdotool", "windowfocus", box], stderr=subprocess.DEVNULL)
-            time.sleep(0.5)
-            subprocess.run(["xdotool", "key", "Return"])
+            # A Return sent before the box has the focus is lost: again until the program ends.
+            for _ in range(120):
+                subprocess.run(["xdotool", "windowfocus", box], stderr=subprocess.DEVNULL)
+                subprocess.run(["xdotool", "key", "Return"], stderr=subprocess.DEVNULL)
+                try:
+                    started.wait(timeout=0.5)
+                    break
+                except subprocess.TimeoutExpired:
+                    pass
         status = started.wait(timeout=60)
         if status != 15:
             problems.append(f"polling.exe ended with {status}, expected 15 (the marker could not be created)")
@@ -279,24 +309,24 @@ def run_refusing_folder_case(polling, base):
 
 
 def main():
-    if len(sys.argv) not in (4, 5, 6):
+    if len(sys.argv) not in (4, 6, 7):
         print(__doc__)
         return 2
     polling, terminal, base = (os.path.abspath(a) for a in sys.argv[1:4])
-    hold_exe = os.path.abspath(sys.argv[4]) if len(sys.argv) >= 5 else None
-    workbook_tool = os.path.abspath(sys.argv[5]) if len(sys.argv) == 6 else None
+    hold_exe, observed = (os.path.abspath(a) for a in sys.argv[4:6]) if len(sys.argv) >= 6 else (None, None)
+    workbook_tool = os.path.abspath(sys.argv[6]) if len(sys.argv) == 7 else None
     # Each row starts polling.exe and the simulator at once. Two wine programs that both find no
     # server start one each, and the loser may fail ("error opening file descriptor for wineserver
     # tmpdir file"): one server for the whole table, up before the first row, ended after it.
     subprocess.run(["wineserver", "-p"], check=True)
     subprocess.run(["wine", "cmd", "/c", "exit"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
     try:
-        return run_table(polling, terminal, base, hold_exe, workbook_tool)
+        return run_table(polling, terminal, base, hold_exe, observed, workbook_tool)
     finally:
         subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
 
 
-def run_table(polling, terminal, base, hold_exe, workbook_tool):
+def run_table(polling, terminal, base, hold_exe, observed, workbook_tool):
     passed = failed = 0
     for layout in LAYOUTS:
         for folder_form in ("Z:\\...", "\\"):
@@ -306,7 +336,7 @@ def run_table(polling, terminal, base, hold_exe, workbook_tool):
             passed += not problems
             failed += bool(problems)
     for case in SHOP_CASES if hold_exe else []:
-        problems = run_shop_case(polling, hold_exe, base, case)
+        problems = run_shop_case(polling, observed, hold_exe, base, case)
         print(f"polling.exe, {case[0]}: {'ok' if not problems else 'FAILED: ' + '; '.join(problems)}", flush=True)
         passed += not problems
         failed += bool(problems)

@@ -40,7 +40,8 @@ import -window "$main" "$shots/polling-off-line.png"
 sim=$!
 for _ in $(seq 600); do [ -e "$folder/OUTPUT.TXT" ] && break; sleep 0.1; done
 sleep 1
-import -window "$main" "$shots/polling-converting.png"
+# A fast machine may have converted them all by now and closed the window: no picture then.
+import -window "$main" "$shots/polling-converting.png" || true
 wait "$sim" || fail "terminal_sim.exe failed"
 for _ in $(seq 1200); do [ -e "$folder/~~dati.txt" ] || break; sleep 0.05; done
 sleep 0.3
