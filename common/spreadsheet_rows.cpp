@@ -103,14 +103,32 @@ void ArticleTotals::add(std::string_view barcode, double quantity) {
     ++entry->second->lines;
 }
 
-SheetArticle ArticleOfBarcode(std::string_view barcode, int referenceYear) {
+namespace {
+
+// A terminal with symbology identifiers on puts one before every code: "]", a letter and a
+// digit. Past any but the GS1 ones the code reads as it would without one; an EAN-13 or UPC-A
+// with its add-on (]E3) keeps the add-on apart from the GTIN.
+std::string_view WithoutSymbologyIdentifier(std::string_view barcode) {
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (barcode.size() < 3 || barcode[0] != ']' || !letter(barcode[1]) || barcode[2] < '0' ||
+        barcode[2] > '9')
+        return barcode;
+    const bool addOn = barcode.substr(0, 3) == "]E3";
+    barcode.remove_prefix(3);
+    return addOn ? barcode.substr(0, 13) : barcode;
+}
+
+}  // namespace
+
+SheetArticle ArticleOfBarcode(std::string_view delivered, int referenceYear) {
     SheetArticle article;
-    if (std::optional<Gs1ElementString> parsed = ParseGs1ElementString(barcode)) {
+    if (std::optional<Gs1ElementString> parsed = ParseGs1ElementString(delivered)) {
         article.gtin = std::move(parsed->gtin);
         article.batch = std::move(parsed->batch);
         article.serial = std::move(parsed->serial);
         if (!parsed->expiry.empty()) article.expiry = Gs1DateNear(parsed->expiry, referenceYear);
     } else {
+        const std::string_view barcode = WithoutSymbologyIdentifier(delivered);
         const bool gtinLength =
             barcode.size() == 8 || barcode.size() == 12 || barcode.size() == 13 || barcode.size() == 14;
         if (gtinLength && barcode.find_first_not_of("0123456789") == std::string_view::npos) {

@@ -53,7 +53,8 @@ TEST(Gs1Test, DatesNearTheReferenceYear) {
 }
 
 // The barcode forms, each application identifier's length and characters, and what does not
-// parse whole staying a plain barcode (a GTIN only when it is 8, 12, 13 or 14 digits).
+// parse whole staying a plain barcode (a GTIN only when it is 8, 12, 13 or 14 digits), with or
+// without a symbology identifier.
 TEST(Gs1Test, ArticleOfBarcode) {
     struct Row {
         std::string barcode;
@@ -103,6 +104,18 @@ TEST(Gs1Test, ArticleOfBarcode) {
         {Raw("]C1 01 04006381333931 01 09506000134352"), "", "", std::nullopt, "", false},
         {"]C1", "", "", std::nullopt, "", false},
         {Raw("]C2 01 04006381333931"), "", "", std::nullopt, "", false},
+        // Other symbology identifiers: taken off; the add-on of ]E3 is no part of the GTIN.
+        {"]E04006381333931", "04006381333931", "", std::nullopt, "", false},
+        {"]E0036000291452", "00036000291452", "", std::nullopt, "", false},
+        {"]E3400638133393112", "04006381333931", "", std::nullopt, "", false},
+        {"]E340063813339311234", "04006381333931", "", std::nullopt, "", false},
+        {"]E496385074", "00000096385074", "", std::nullopt, "", false},
+        {"]I195012345678903", "95012345678903", "", std::nullopt, "", false},
+        {"]A04006381333931", "04006381333931", "", std::nullopt, "", false},
+        {"]d1ABC123", "", "", std::nullopt, "", false},
+        {"]Q14006381333931", "04006381333931", "", std::nullopt, "", false},
+        {"]E", "", "", std::nullopt, "", false},
+        {"]EX4006381333931", "", "", std::nullopt, "", false},
         // The bracketed form.
         {"(01)04006381333931(17)271231(10)AB12", "04006381333931", "AB12", Gs1Date{2027, 12, 31}, "", false},
         {"(01)04006381333931(3103)000195(3922)123(21)1", "04006381333931", "", std::nullopt, "1", false},
