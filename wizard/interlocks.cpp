@@ -96,6 +96,22 @@ void FixedLengthChanged(const FixedLengthHalf& half, Qt::CheckState state) {
     }
 }
 
+// Records delivered before may be left out only where they stay: appended to, or in a file of
+// their own. Replacing the output would lose them, so the box goes off and says why.
+void SkipRepeatedAllowed(const Form12aControls& c) {
+    const bool earlierRecordsStay = c.Option9->isChecked() || c.Check8->checkState() == Qt::Checked;
+    const QString why =
+        earlierRecordsStay
+            ? QString()
+            : QStringLiteral(
+                  "Only with \"Append existing file on disk\" or \"A new file for each delivery\": "
+                  "replacing the output would lose the records delivered before");
+    c.Check10->setEnabled(earlierRecordsStay);
+    c.Check10->setToolTip(why);
+    c.Check10->setAccessibleDescription(why);
+    if (!earlierRecordsStay) c.Check10->setCheckState(Qt::Unchecked);
+}
+
 template <typename Rule>
 void OnSelected(QRadioButton* option, Rule rule) {
     QObject::connect(option, &QRadioButton::toggled, option, [rule](bool selected) {
@@ -129,6 +145,13 @@ void ConnectInterlocks(const Form12aControls& c) {
     const FixedLengthHalf quantity{c.Combo13, c.Combo12, c.QuantitySideGroup, c.Option13, c.Option12};
     OnCheckState(c.Check3, [barcode](Qt::CheckState state) { FixedLengthChanged(barcode, state); });
     OnCheckState(c.Check4, [quantity](Qt::CheckState state) { FixedLengthChanged(quantity, state); });
+
+    // Checked by a load too: a stored tick the policy does not allow is dropped.
+    for (QRadioButton* policy : {c.Option7, c.Option8, c.Option9})
+        QObject::connect(policy, &QRadioButton::toggled, policy, [c] { SkipRepeatedAllowed(c); });
+    OnCheckState(c.Check8, [c](Qt::CheckState) { SkipRepeatedAllowed(c); });
+    OnCheckState(c.Check10, [c](Qt::CheckState) { SkipRepeatedAllowed(c); });
+    SkipRepeatedAllowed(c);
 }
 
 }  // namespace tallivo

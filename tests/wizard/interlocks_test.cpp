@@ -138,6 +138,26 @@ const std::vector<RuleCase>& RuleCases() {
              c.Check1->setCheckState(Qt::PartiallyChecked);
          },
          {{"Check1", "2", true}, {"Combo11", "<EOT>", true}}},
+        {"skipping what came before needs it kept: replacing the output drops the tick",
+         [](const Form12aControls& c) {
+             c.Option9->setChecked(true);
+             c.Check10->setCheckState(Qt::Checked);
+             c.Option8->setChecked(true);
+         },
+         {{"Check10", "0", false}}},
+        {"a new file for each delivery keeps what came before, whatever the policy",
+         [](const Form12aControls& c) {
+             c.Option7->setChecked(true);
+             c.Check8->setCheckState(Qt::Checked);
+             c.Check10->setCheckState(Qt::Checked);
+         },
+         {{"Check10", "1", true}}},
+        {"a tick set while the policy does not allow it does not stay",
+         [](const Form12aControls& c) {
+             c.Option7->setChecked(true);
+             c.Check10->setCheckState(Qt::Checked);
+         },
+         {{"Check10", "0", false}}},
     };
     return cases;
 }
@@ -360,7 +380,7 @@ TEST_P(LoadStateTest, ResetReturnsToTheConsistentDefaults) {
         {"Combo12", "NONE", false},     {"Option13", "0", false},
         {"Option12", "0", false},       {"Check5", "0", false},
         {"Check7", "0", true},          {"Check8", "0", true},
-        {"Check9", "0", true},          {"Check10", "0", true},
+        {"Check9", "0", true},          {"Check10", "0", false},
     };
     for (const Expect& expect : defaults) {
         SCOPED_TRACE(expect.name);

@@ -37,8 +37,9 @@ TEST_F(KeyboardAccessTest, TabVisitsEveryControlInReadingOrder) {
     const auto window = ShowWizard();
     const Form12aControls& c = window->controls();
     // Every dependent control usable at once: both fixed lengths on, header and terminator
-    // given as strings, and the two character lists enabled by hand.
+    // given as strings, a new file for each delivery, and the two character lists enabled by hand.
     c.Check3->setCheckState(Qt::Checked);
+    c.Check8->setCheckState(Qt::Checked);
     c.Check4->setCheckState(Qt::Checked);
     c.Option2->setChecked(true);
     c.Option3->setChecked(true);

@@ -48,8 +48,8 @@ TEST_F(SaveParametersTest, ResetThenSaveWritesTheWorkedExampleEverywhere) {
         {"a new file only", false, true, false, false, false, "StayOnline=0\r\nNewFileEachDelivery=1\r\n"},
         {"spreadsheet only", false, false, true, false, false,
          "StayOnline=0\r\nNewFileEachDelivery=0\r\nSpreadsheet=1\r\n"},
-        {"skip repeated only", false, false, false, true, false,
-         "StayOnline=0\r\nNewFileEachDelivery=0\r\nSkipRepeated=1\r\n"},
+        {"skip repeated with a new file", false, true, false, true, false,
+         "StayOnline=0\r\nNewFileEachDelivery=1\r\nSkipRepeated=1\r\n"},
         {"all four on", true, true, true, true, false,
          "StayOnline=1\r\nNewFileEachDelivery=1\r\nSpreadsheet=1\r\nSkipRepeated=1\r\n"},
         {"all off over an earlier file", false, false, false, false, true,
@@ -111,6 +111,14 @@ TEST_F(SaveParametersTest, ResetThenSaveWritesTheWorkedExampleEverywhere) {
     EXPECT_EQ(Value(*damaged, "Check8"), "0");
     EXPECT_EQ(Value(*damaged, "Check9"), "0");
     EXPECT_EQ(Value(*damaged, "Check10"), "0");
+
+    // Stored beside an output that is replaced, the tick loads off: skipping would lose records.
+    WriteBytes(DeliveryOptionsPlace(places_[0]),
+               "StayOnline=0\r\nNewFileEachDelivery=0\r\nSkipRepeated=1\r\n");
+    const auto replaced = StartWizard();
+    EXPECT_EQ(Value(*replaced, "Check10"), "0");
+    EXPECT_FALSE(replaced->controls().Check10->isEnabled());
+    EXPECT_FALSE(replaced->controls().Check10->accessibleDescription().isEmpty());
 }
 
 TEST_F(SaveParametersTest, AnsweringNoChangesNothing) {
