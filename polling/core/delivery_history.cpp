@@ -117,27 +117,42 @@ RepeatCheck CheckRepeat(const std::string& workPath, const std::vector<DeliveryE
     std::uint64_t offset = 0;
     std::uint64_t lines = 0;  // counted at each CR and at each LF that does not follow a CR
     char last = '\n';
-    // A prefix ending in CR is whole only if no LF follows; one ending mid-line only at the end.
+    // Whether every line so far holds a date and a time, and how far the current one has come.
+    bool everyLineTimed = true;
+    int semicolons = 0;
+    bool dateSeen = false, timeSeen = false;
+    const auto lineTimed = [&] { return semicolons >= 5 && dateSeen && timeSeen; };
+    // A prefix ending in CR is whole only if no LF follows; one ending mid-line only if a line
+    // end or the end of the file follows.
     struct Candidate {
         std::uint64_t bytes = 0, lines = 0;
         std::string digest;
         bool endsInCarriageReturn = false;
+        bool timed = true;
     };
     std::optional<Candidate> pending;
     const auto accept = [&](const Candidate& candidate) {
         for (const DeliveryEntry& entry : history)
             if (entry.outputPath == outputPath && entry.bytes == candidate.bytes &&
                 entry.digest == candidate.digest) {
-                check.repeated = entry;
-                check.linesToSkip = candidate.lines;
+                check.repeated = candidate.timed ? std::optional(entry) : std::nullopt;
+                check.linesToSkip = candidate.timed ? candidate.lines : 0;
+                check.untimedRepeat = candidate.timed ? std::nullopt : std::optional(entry);
             }
     };
+    const auto settle = [&](char next) {
+        if (pending->endsInCarriageReturn ? next != '\n' : next == '\r' || next == '\n') accept(*pending);
+        pending.reset();
+    };
     const auto atBoundary = [&] {
-        Candidate candidate{offset, lines, sha.hexDigest(), last == '\r'};
+        Candidate candidate{offset, lines, sha.hexDigest(), last == '\r', everyLineTimed};
         if (last == '\n') {
             accept(candidate);
         } else {
-            if (last != '\r') ++candidate.lines;
+            if (last != '\r') {
+                ++candidate.lines;
+                candidate.timed = everyLineTimed && lineTimed();
+            }
             pending = std::move(candidate);
         }
     };
@@ -151,10 +166,7 @@ RepeatCheck CheckRepeat(const std::string& workPath, const std::vector<DeliveryE
     const std::unique_ptr<char[]> buffer(new char[kChunk]);
     auto nextLength = lengths.begin();
     for (std::size_t got; (got = in.read(buffer.get(), kChunk)) > 0;) {
-        if (pending) {
-            if (pending->endsInCarriageReturn && buffer[0] != '\n') accept(*pending);
-            pending.reset();
-        }
+        if (pending) settle(buffer[0]);
         std::size_t position = 0;
         while (position < got) {
             std::size_t stop = got;
@@ -162,7 +174,17 @@ RepeatCheck CheckRepeat(const std::string& workPath, const std::vector<DeliveryE
                 stop = position + static_cast<std::size_t>(*nextLength - offset);
             for (std::size_t i = position; i < stop; ++i) {
                 const char c = buffer[i];
-                if (c == '\r' || (c == '\n' && last != '\r')) ++lines;
+                if (c == '\r' || (c == '\n' && last != '\r')) {
+                    ++lines;
+                    everyLineTimed = everyLineTimed && lineTimed();
+                    semicolons = 0;
+                    dateSeen = timeSeen = false;
+                } else if (c == ';') {
+                    ++semicolons;
+                } else if (c != '\n') {
+                    dateSeen = dateSeen || semicolons == 4;
+                    timeSeen = timeSeen || semicolons == 5;
+                }
                 last = c;
             }
             sha.add(std::string_view(buffer.get() + position, stop - position));
@@ -172,10 +194,7 @@ RepeatCheck CheckRepeat(const std::string& workPath, const std::vector<DeliveryE
                 ++nextLength;
                 atBoundary();
                 // At the end of this chunk it waits for the next one's first byte.
-                if (pending && position < got) {
-                    if (pending->endsInCarriageReturn && buffer[position] != '\n') accept(*pending);
-                    pending.reset();
-                }
+                if (pending && position < got) settle(buffer[position]);
             }
         }
     }

@@ -35,12 +35,17 @@ struct RepeatCheck {
     // The longest earlier delivery of the same output that the work file begins with.
     std::optional<DeliveryEntry> repeated;
     std::uint64_t linesToSkip = 0;  // its lines, as the work file reader counts them
-    DeliveryEntry delivery;         // the work file's own length, lines and digest
+    // The delivery begins like this earlier one, but a line of that part has no date and time:
+    // a new count that begins like an earlier one cannot be told from a repeat, so nothing is left out.
+    std::optional<DeliveryEntry> untimedRepeat;
+    DeliveryEntry delivery;  // the work file's own length, lines and digest
     bool readFailed = false;
 };
 
 // One pass over the work file; memory stays the same whatever its length. Only prefixes ending
-// at a whole line count.
+// at a whole line count, or where the earlier delivery ended its last line without a line end
+// and the new one has a line end next. A repeat is left out only when every line of it holds a
+// date and a time (five ";", the fifth and sixth fields not empty).
 RepeatCheck CheckRepeat(const std::string& workPath, const std::vector<DeliveryEntry>& history,
                         const std::string& outputPath);
 

@@ -1563,10 +1563,15 @@ class PhaseRecordingWindow : public ScaricoS {
 // The real run, one delivery after another, with the history between them: what a repeat
 // leaves out, and that nothing is left out without the option or without a sound history.
 TEST_F(RunTest, DeliveryThatRepeatsAnEarlierOneIsConvertedOnlyPastTheRepeat) {
-    const std::string first = "first line\r\nsecond line\r\n";
-    const std::string firstChanged = "first line\r\nsecond lime\r\n";
-    const std::string third = "third line\r\n";
-    const std::string fourth = "fourth line";  // no line end: still a line
+    // Each record with its date and time, and what it becomes in the output.
+    const std::string first = "1;1;A;B;01/02/2003;10:20\r\n2;2;A;B;01/02/2003;10:20\r\n";
+    const std::string firstOut = "1|1|01/02/2003|10:20|\r\n2|2|01/02/2003|10:20|\r\n";
+    const std::string firstChanged = "1;1;A;B;01/02/2003;10:20\r\n2;3;A;B;01/02/2003;10:20\r\n";
+    const std::string firstChangedOut = "1|1|01/02/2003|10:20|\r\n2|3|01/02/2003|10:20|\r\n";
+    const std::string third = "3;3;A;B;01/02/2003;10:20\r\n";
+    const std::string thirdOut = "3|3|01/02/2003|10:20|\r\n";
+    const std::string fourth = "4;4;A;B;01/02/2003;10:20";  // no line end: still a line
+    const std::string fourthOut = "4|4|01/02/2003|10:20|\r\n";
     const std::string trailer = "<EOT>\r\n";
     struct Row {
         const char* name;
@@ -1587,7 +1592,7 @@ TEST_F(RunTest, DeliveryThatRepeatsAnEarlierOneIsConvertedOnlyPastTheRepeat) {
          std::nullopt,
          {first, first + third},
          {Ending::Done, Ending::Done},
-         {first + trailer + third + trailer},
+         {firstOut + trailer + thirdOut + trailer},
          "2 records delivered at 10:00:01 are not converted again"},
         {"new file each: the second file holds only the new records",
          true,
@@ -1595,7 +1600,7 @@ TEST_F(RunTest, DeliveryThatRepeatsAnEarlierOneIsConvertedOnlyPastTheRepeat) {
          std::nullopt,
          {first, first + third},
          {Ending::Done, Ending::Done},
-         {first + trailer, third + trailer},
+         {firstOut + trailer, thirdOut + trailer},
          "2 records delivered at 10:00:01 are not converted again"},
         {"the longest earlier delivery counts",
          false,
@@ -1603,7 +1608,7 @@ TEST_F(RunTest, DeliveryThatRepeatsAnEarlierOneIsConvertedOnlyPastTheRepeat) {
          std::nullopt,
          {first, first + third, first + third + fourth},
          {Ending::Done, Ending::Done, Ending::Done},
-         {first + trailer + third + trailer + fourth + "\r\n" + trailer},
+         {firstOut + trailer + thirdOut + trailer + fourthOut + trailer},
          "3 records delivered at 11:00:01 are not converted again"},
         {"an exact repeat converts nothing",
          false,
@@ -1611,7 +1616,7 @@ TEST_F(RunTest, DeliveryThatRepeatsAnEarlierOneIsConvertedOnlyPastTheRepeat) {
          std::nullopt,
          {first, first},
          {Ending::Done, Ending::NoData},
-         {first + trailer},
+         {firstOut + trailer},
          "2 records delivered at 10:00:01 are not converted again"},
         {"one byte differs: all converted",
          false,
@@ -1619,15 +1624,15 @@ TEST_F(RunTest, DeliveryThatRepeatsAnEarlierOneIsConvertedOnlyPastTheRepeat) {
          std::nullopt,
          {first, firstChanged + third},
          {Ending::Done, Ending::Done},
-         {first + trailer + firstChanged + third + trailer},
+         {firstOut + trailer + firstChangedOut + thirdOut + trailer},
          ""},
         {"a prefix that ends mid-line is no repeat",
          false,
          true,
          std::nullopt,
-         {"first", "first line\r\n"},
+         {"1;1;A;B;01/02/2003;10:20", "1;1;A;B;01/02/2003;10:20x\r\n"},
          {Ending::Done, Ending::Done},
-         {"first\r\n" + trailer + "first line\r\n" + trailer},
+         {"1|1|01/02/2003|10:20|\r\n" + trailer + "1|1|01/02/2003|10:20x|\r\n" + trailer},
          ""},
         {"option off: all converted",
          false,
@@ -1635,7 +1640,7 @@ TEST_F(RunTest, DeliveryThatRepeatsAnEarlierOneIsConvertedOnlyPastTheRepeat) {
          std::nullopt,
          {first, first + third},
          {Ending::Done, Ending::Done},
-         {first + trailer + first + third + trailer},
+         {firstOut + trailer + firstOut + thirdOut + trailer},
          ""},
         {"workbooks: the second holds only the new records",
          true,
@@ -1643,16 +1648,16 @@ TEST_F(RunTest, DeliveryThatRepeatsAnEarlierOneIsConvertedOnlyPastTheRepeat) {
          std::nullopt,
          {first, first + third},
          {Ending::Done, Ending::Done},
-         {first + trailer, third + trailer},
+         {firstOut + trailer, thirdOut + trailer},
          "2 records delivered at 10:00:01 are not converted again",
-         {{3, 1, 1}, {2, 1, 1}}},  // "Records", "Totals" and "Articles": plain lines are in no total
+         {{3, 3, 1}, {2, 2, 1}}},  // "Records", "Totals" and "Articles": short codes are no GTIN
         {"a damaged history is ignored",
          false,
          true,
          std::string("TALLIVO DELIVERY HISTORY 1\r\ngarbage\r\n"),
          {first + third},
          {Ending::Done},
-         {first + third + trailer},
+         {firstOut + thirdOut + trailer},
          ""},
     };
     for (const Row& row : rows) {
