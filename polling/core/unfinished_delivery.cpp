@@ -55,6 +55,7 @@ std::optional<UnfinishedDelivery> FindUnfinishedDelivery(const RunPaths& paths, 
                                             IsStampedOutputPath(paths.OutputPath, journal->outputPath));
         if (sameOutput && journal->workFileSize == delivery.bytes)
             delivery.workbookPath = journal->workbookPath;
+        delivery.journal = journal;
         return delivery;
     }
     if (PathExists(paths.DataPath) && !RegularFileStands(paths.MarkerPath))

@@ -6,6 +6,7 @@
 
 #include "common/run_paths.h"
 #include "polling/core/resume_point.h"
+#include "polling/core/run_journal.h"
 
 namespace tallivo {
 
@@ -20,8 +21,9 @@ struct UnfinishedDelivery {
     // How far the run got, when its journal and the output file agree on it. A data file
     // was never taken over: none of its records were written.
     std::optional<ResumePoint> resume;
-    std::string resumeOutputPath;  // the file that run was writing, when `resume` is known
-    std::string workbookPath;      // the workbook that run named, if any
+    std::string resumeOutputPath;       // the file that run was writing, when `resume` is known
+    std::string workbookPath;           // the workbook that run named, if any
+    std::optional<RunJournal> journal;  // the work file's, as that run left it
     // Records already in the output file, when known.
     std::optional<std::uint64_t> recordsInOutput() const;
     // The file converting it goes on in from where the run stopped, rather than starting

@@ -1553,9 +1553,9 @@ TEST_F(RunTest, StaysOnlineForOneDeliveryAfterAnother) {
 class PhaseRecordingWindow : public ScaricoS {
   public:
     using ScaricoS::ScaricoS;
-    void showPhase(std::string_view text) override {
-        phases.emplace_back(text);
-        ScaricoS::showPhase(text);
+    void showPhase(const Phase& phase) override {
+        phases.push_back(PhaseText(phase));
+        ScaricoS::showPhase(phase);
     }
     std::vector<std::string> phases;
 };
