@@ -99,14 +99,14 @@ std::optional<Ending> RunSequence::offerUnfinishedDelivery() {
     // A journal outlives its work file only when a run ended between deleting the two, and
     // a new one is left half made only when a run ended while writing it.
     if (!PathExists(paths_.WorkPath)) RemoveIfPresent(journalPath);
-    if (!journalPath.empty()) RemoveIfPresent(journalPath + kJournalNewSuffix);
+    if (!journalPath.empty()) RemoveIfPresent(journalPath + kNewCopySuffix);
     // A takeover by a second name cut short leaves the data under both: it is one delivery.
     if (SameFile(paths_.DataPath, paths_.WorkPath)) RemoveIfPresent(paths_.DataPath);
     const bool newFiles = deliveryOptions_.newFileEachDelivery;
     std::optional<UnfinishedDelivery> delivery = FindUnfinishedDelivery(paths_, newFiles);
     if (!delivery) return std::nullopt;
     if (window_.ask({QuestionKind::FinishUnfinished, *delivery, paths_.OutputPath,
-                     settings_.ExistingFilePolicy, newFiles})) {
+                     PollingPolicy(settings_.ExistingFilePolicy), newFiles})) {
         finishing_ = std::move(delivery);
         return std::nullopt;
     }
@@ -123,7 +123,8 @@ std::optional<Ending> RunSequence::awaitDelivery() {
     // A new file each time replaces and appends to nothing, so there is nothing to ask. Whether
     // an appended file exists is decided when the delivery is taken over.
     overwriteAgreed_ = false;
-    if (!deliveryOptions_.newFileEachDelivery && settings_.ExistingFilePolicy == "1") {
+    if (!deliveryOptions_.newFileEachDelivery &&
+        PollingPolicy(settings_.ExistingFilePolicy) == ExistingFilePolicy::Check) {
         overwriteAgreed_ = ProbeFile(paths_.OutputPath, Links::Follow);
         if (overwriteAgreed_ && !window_.ask({QuestionKind::Overwrite})) return Ending::OverwriteRefused;
     }

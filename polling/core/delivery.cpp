@@ -90,7 +90,8 @@ std::optional<Ending> Delivery::takeBackWorkFile() {
     if (!window_.goOn()) return Ending::Cancelled;
     ClearReadOnly(workPath, error);  // or it could not be removed at the end
     resumes_ =
-        context_.finishing->continuedFile(context_.paths.OutputPath, context_.settings.ExistingFilePolicy)
+        context_.finishing
+            ->continuedFile(context_.paths.OutputPath, PollingPolicy(context_.settings.ExistingFilePolicy))
             .has_value();
     return std::nullopt;
 }
@@ -155,7 +156,8 @@ std::optional<Ending> Delivery::plan(std::chrono::system_clock::time_point taken
         // Made after an interruption, it still tells the time of its delivery.
         stamp_ = WorkbookStamp(paths.OutputPath, workbookPath_).value_or(stamp_);
     }
-    const bool appends = settings_.ExistingFilePolicy == "2" && outputExisted_;
+    const bool appends =
+        PollingPolicy(settings_.ExistingFilePolicy) == ExistingFilePolicy::Append && outputExisted_;
     createsOutput_ = newFile_ || (resume_ ? resume_->headerToWrite : !appends);
     if (resume_) journal_ = finishing->journal;
     return std::nullopt;
@@ -192,7 +194,8 @@ void Delivery::decideRepeatedLines() {
 // away): whether it exists is decided again as the delivery is taken over.
 std::optional<Ending> Delivery::decideExistingFile() {
     const bool exists = ProbeFile(context_.paths.OutputPath, Links::Follow);
-    if (context_.settings.ExistingFilePolicy == "1" && exists && !outputExisted_) {
+    if (PollingPolicy(context_.settings.ExistingFilePolicy) == ExistingFilePolicy::Check && exists &&
+        !outputExisted_) {
         if (!window_.ask({QuestionKind::Overwrite})) {
             window_.tell({.fact = Fact::OverwriteRefused, .work = context_.paths.WorkPath});
             return Ending::OverwriteRefused;
@@ -206,7 +209,8 @@ std::optional<Ending> Delivery::decideExistingFile() {
 bool Delivery::writeJournal() {
     RunJournal journal;
     journal.outputPath = outputPath_;
-    journal.outputCreated = !(context_.settings.ExistingFilePolicy == "2" && outputExisted_);
+    journal.outputCreated = !(
+        PollingPolicy(context_.settings.ExistingFilePolicy) == ExistingFilePolicy::Append && outputExisted_);
     journal.workFileSize = byteCount_;
     journal.settings = JournalSettings(context_.settings);
     journal.workbookPath = workbookPath_;

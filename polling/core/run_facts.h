@@ -109,7 +109,7 @@ struct Question {
     QuestionKind kind;
     UnfinishedDelivery unfinished = {};
     std::string outputPath = {};
-    std::string existingFilePolicy = {};
+    ExistingFilePolicy existingFilePolicy = ExistingFilePolicy::Overwrite;
     bool newFileEachDelivery = false;
 };
 

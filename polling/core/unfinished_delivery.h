@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "common/existing_file_policy.h"
 #include "common/run_paths.h"
 #include "polling/core/resume_point.h"
 #include "polling/core/run_journal.h"
@@ -29,8 +30,7 @@ struct UnfinishedDelivery {
     // The file converting it goes on in from where the run stopped, rather than starting
     // over: the output file when appending, or the stamped file the run had begun when each
     // delivery gets a new file (finished there, its records are never in two files).
-    std::optional<std::string> continuedFile(const std::string& outputPath,
-                                             const std::string& existingFilePolicy) const;
+    std::optional<std::string> continuedFile(const std::string& outputPath, ExistingFilePolicy policy) const;
 };
 
 // A journal for a stamped file counts only with a new file for each delivery.
@@ -38,6 +38,6 @@ std::optional<UnfinishedDelivery> FindUnfinishedDelivery(const RunPaths& paths, 
 
 // The start-up question, title "POLLING", Yes/No.
 std::string UnfinishedDeliveryQuestion(const UnfinishedDelivery& delivery, const std::string& outputPath,
-                                       const std::string& existingFilePolicy, bool newFileEachDelivery);
+                                       ExistingFilePolicy policy, bool newFileEachDelivery);
 
 }  // namespace tallivo

@@ -330,6 +330,8 @@ TEST_F(RunTest, SettingThatCannotWorkEndsTheRunBeforeAnyFile) {
          Ending::HandOverName},
         {"OutputFileName", [](Settings& s) { s.OutputFileName = "~~workbook-abc123"; }, "~~workbook-abc123",
          Ending::HandOverName},
+        {"OutputFileName", [](Settings& s) { s.OutputFileName = "~~deliveries.history"; },
+         "~~deliveries.history", Ending::HandOverName},
 #ifdef _WIN32  // one file there, whatever the case, and trailing dots and spaces are dropped
         {"OutputFileName", [](Settings& s) { s.OutputFileName = "~~DATI.TXT"; }, "~~DATI.TXT",
          Ending::HandOverName},
