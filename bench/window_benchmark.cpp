@@ -14,7 +14,7 @@
 #include "common/config_file.h"
 #include "common/config_places.h"
 #include "polling/core/disk.h"
-#include "polling/record_follower.h"
+#include "polling/core/record_follower.h"
 #include "polling/scarico_s.h"
 
 namespace {
@@ -24,14 +24,12 @@ void BM_WholeConversion_StatusWindow(benchmark::State& state) {
     tallivo::ScaricoS window;
     window.show();
     QApplication::processEvents();
-    const bool stop = false;
     const auto size = std::filesystem::file_size(fixture.workFile);
     double seconds = 0;
     for (auto _ : state) {
         std::filesystem::remove(fixture.outputFile);
         const auto start = std::chrono::steady_clock::now();
-        tallivo::RecordFollower follower(window, tallivo::SystemSteadyClock(), tallivo::Timings{}, size,
-                                         stop);
+        tallivo::RecordFollower follower(window, tallivo::SystemSteadyClock(), tallivo::Timings{}, size);
         const auto result = tallivo::WriteRecords(fixture.workFile.string(), fixture.outputFile.string(),
                                                   fixture.layout, &follower);
         follower.finish();

@@ -41,13 +41,20 @@ std::string_view ResolvedName(std::string_view path) {
 
 }  // namespace
 
+std::vector<std::string> PollingFolderNames() {
+    return {kMarkerFileName,
+            kDataFileName,
+            kWorkFileName,
+            kJournalFileName,
+            std::string(kJournalFileName) + kNewCopySuffix,
+            kHistoryFileName,
+            std::string(kHistoryFileName) + kNewCopySuffix};
+}
+
 bool IsHandOverName(const std::string& outputFileName) {
     const std::string_view name = ResolvedName(outputFileName);
-    const std::string journalNew = std::string(kJournalFileName) + kJournalNewSuffix;
-    for (const std::string_view handOver :
-         {std::string_view(kMarkerFileName), std::string_view(kDataFileName), std::string_view(kWorkFileName),
-          std::string_view(kJournalFileName), std::string_view(journalNew)}) {
-        if (SameText(name, handOver)) return true;
+    for (const std::string& written : PollingFolderNames()) {
+        if (SameText(name, written)) return true;
     }
     const std::string_view prefix = kWorkbookFolderPrefix;
     return name.size() >= prefix.size() && SameText(name.substr(0, prefix.size()), prefix);

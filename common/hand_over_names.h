@@ -1,13 +1,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tallivo {
 
+// Every name the polling program writes in the output folder: the marker, the data and work
+// files, the journal and the history with their new copies. A workbook's own folder begins
+// with kWorkbookFolderPrefix.
+std::vector<std::string> PollingFolderNames();
+
 // Whether the output file's name (its last part, after any folder) is one of the names the
-// run hands the terminal's data over under in the output folder: the marker, the data and
-// work files, the journal and its new copy, or a workbook's own folder. Output written under
-// such a name would land on the delivery or be removed with it.
+// polling program writes in the output folder, or begins a workbook's own folder. Output
+// written under such a name would land on the delivery, or be replaced or removed with it.
 // On Windows names are compared as the system does: without case, trailing dots and spaces
 // dropped, an alternate data stream named after a colon.
 bool IsHandOverName(const std::string& outputFileName);

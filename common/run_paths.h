@@ -10,8 +10,11 @@ inline constexpr const char* kMarkerFileName = "~1~";
 inline constexpr const char* kDataFileName = "~dati.txt";
 inline constexpr const char* kWorkFileName = "~~dati.txt";
 inline constexpr const char* kJournalFileName = "~~dati.journal";
-// The journal is written under this name first and then renamed over the old one.
-inline constexpr const char* kJournalNewSuffix = ".new";
+// What deliveries were converted, with "Skip records delivered before".
+inline constexpr const char* kHistoryFileName = "~~deliveries.history";
+// The journal and the history are written whole under their name and this suffix, then
+// renamed over the old one.
+inline constexpr const char* kNewCopySuffix = ".new";
 // A workbook is made in a folder of its own, this prefix and a random part, beside the output.
 inline constexpr const char* kWorkbookFolderPrefix = "~~workbook-";
 

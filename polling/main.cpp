@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "common/command_line.h"
-#include "polling/ending.h"
+#include "polling/core/ending.h"
 #include "polling/scarico_s.h"
 
 int main(int argc, char** argv) {

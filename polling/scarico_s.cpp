@@ -16,6 +16,7 @@
 #include "polling/progress_scale.h"
 #include "polling/splash.h"
 #include "uikit/code_page_text.h"
+#include "uikit/message_box.h"
 #include "uikit/twips.h"
 #include "uikit/window_font.h"
 
@@ -79,7 +80,7 @@ QLabel* MakeLabel(QGroupBox* frame, const char* name, const char* caption, int l
 }  // namespace
 
 ScaricoS::ScaricoS(RunOptions options, QWidget* parent)
-    : QWidget(parent), run_(*this, options), startDelay_(options.timings.start) {
+    : QWidget(parent), run_(*this, options), startDelay_(options.timings.start), clock_(options.clock) {
     InitPollingResources();
     setObjectName("scaricoS");
     setWindowTitle("TALLIVO 5.0");
@@ -191,10 +192,13 @@ void ScaricoS::finish(Ending ending) {
 }
 
 void ScaricoS::cancel() {
-    if (converting_)
-        run_.requestStop();  // the conversion unwinds and finishes
-    else
+    if (!converting_) {
         finish(Ending::Cancelled);
+        return;
+    }
+    // The conversion unwinds and finishes.
+    stopRequested_ = true;
+    if (currentWait_ != nullptr) currentWait_->quit();
 }
 
 void ScaricoS::keyPressEvent(QKeyEvent* event) {
@@ -222,13 +226,11 @@ void ScaricoS::showWaiting() {
     PB1->setValue(0);
 }
 
-void ScaricoS::showDeliveries(int converted, std::string_view lastOutputName,
-                              std::optional<std::string_view> lastWorkbookName,
-                              std::optional<std::string_view> lastRepeated) {
+void ScaricoS::showDeliveries(const DeliveriesShown& shown) {
     if (Frame2->isHidden()) {
         // The unused frame goes below the others, which all stay where they are; a line for the
         // workbook, and one for what a repeat left out, make it taller.
-        const int extra = (lastWorkbookName ? 300 : 0) + (lastRepeated ? 300 : 0);
+        const int extra = (shown.lastWorkbookName ? 300 : 0) + (shown.skipsRepeated ? 300 : 0);
         Frame2->setTitle(QStringLiteral("Deliveries"));
         Frame2->setGeometry(TwipsRect(60, 3480, 5355, 855 + extra, this));
         Label3->setGeometry(TwipsRect(120, 360, 5115, 375 + extra, this));
@@ -236,12 +238,7 @@ void ScaricoS::showDeliveries(int converted, std::string_view lastOutputName,
         Frame2->show();
         centreOnScreen();
     }
-    QString text = QStringLiteral("Converted: %1").arg(converted);
-    if (!lastOutputName.empty()) text += QStringLiteral("   Last file: ") + TextOf(lastOutputName);
-    if (lastWorkbookName && !lastWorkbookName->empty())
-        text += QStringLiteral("\nSpreadsheet: ") + TextOf(*lastWorkbookName);
-    if (lastRepeated && !lastRepeated->empty()) text += QStringLiteral("\n") + TextOf(*lastRepeated);
-    Label3->setText(text);
+    Label3->setText(TextOf(DeliveriesText(shown)));
 }
 
 void ScaricoS::showOffLine() {
@@ -254,8 +251,8 @@ void ScaricoS::showOnLine() {
     Label2->show();
 }
 
-void ScaricoS::showPhase(std::string_view text) {
-    Label6->setText(TextOf(text));
+void ScaricoS::showPhase(const Phase& phase) {
+    Label6->setText(TextOf(PhaseText(phase)));
 }
 
 void ScaricoS::showByteCount(std::uint64_t bytes) {
@@ -277,8 +274,37 @@ void ScaricoS::showSplash(std::chrono::milliseconds life) {
     splash.exec();
 }
 
-void ScaricoS::processEvents() {
+void ScaricoS::tell(const Message& message) {
+    MessageBox::inform(this, TextOf(MessageText(message)), QString::fromLatin1(MessageTitle(message)));
+}
+
+bool ScaricoS::ask(const Question& question) {
+    return MessageBox::askYesNo(this, TextOf(QuestionText(question)),
+                                QString::fromLatin1(QuestionTitle(question)));
+}
+
+bool ScaricoS::goOn() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return !stopRequested_;
+}
+
+bool ScaricoS::waitFor(std::chrono::milliseconds duration) {
+    const auto deadline = clock_() + duration;
+    while (!stopRequested_) {
+        const auto now = clock_();
+        if (now >= deadline) break;
+        // Sleeps in the event loop until the deadline; events (Esc, repaints) still run.
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+        currentWait_ = &loop;
+        loop.exec();
+        currentWait_ = nullptr;
+    }
+    return !stopRequested_;
 }
 
 }  // namespace tallivo

@@ -3,20 +3,21 @@
 #include <QWidget>
 #include <optional>
 
-#include "polling/ending.h"
+#include "polling/core/ending.h"
+#include "polling/core/run_window.h"
 #include "polling/run_sequence.h"
-#include "polling/status_view.h"
 
 class QGroupBox;
 class QLabel;
 class QProgressBar;
+class QEventLoop;
 class QTimer;
 
 namespace tallivo {
 
 // The status window: it runs the conversion and shows where it stands. Esc ends the run
 // in any state.
-class ScaricoS : public QWidget, public StatusView {
+class ScaricoS : public QWidget, public RunWindow {
     Q_OBJECT
   public:
     explicit ScaricoS(RunOptions options = {}, QWidget* parent = nullptr);
@@ -27,20 +28,20 @@ class ScaricoS : public QWidget, public StatusView {
     void start();
     std::optional<Ending> ending() const { return ending_; }
 
-    // StatusView
+    // RunWindow
     void showWaiting() override;
     void showOffLine() override;
     void showOnLine() override;
-    void showPhase(std::string_view text) override;
+    void showPhase(const Phase& phase) override;
     void showByteCount(std::uint64_t bytes) override;
     void showRecord(std::string_view record) override;
     void showProgress(std::uint64_t value, std::uint64_t maximum) override;
     void showSplash(std::chrono::milliseconds life) override;
-    void showDeliveries(int converted, std::string_view lastOutputName,
-                        std::optional<std::string_view> lastWorkbookName,
-                        std::optional<std::string_view> lastRepeated) override;
-    void processEvents() override;
-    QWidget* dialogParent() override { return this; }
+    void showDeliveries(const DeliveriesShown& shown) override;
+    void tell(const Message& message) override;
+    bool ask(const Question& question) override;
+    bool goOn() override;
+    bool waitFor(std::chrono::milliseconds duration) override;
 
   signals:
     void ended(tallivo::Ending ending);
@@ -57,7 +58,10 @@ class ScaricoS : public QWidget, public StatusView {
 
     RunSequence run_;
     std::chrono::milliseconds startDelay_;
+    SteadyClock clock_;
     bool converting_ = false;
+    bool stopRequested_ = false;  // Esc or closing while converting: every wait and loop unwinds
+    QEventLoop* currentWait_ = nullptr;
     std::optional<Ending> ending_;
 
     QLabel* Picture1;

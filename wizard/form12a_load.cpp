@@ -103,9 +103,9 @@ bool ApplySettings(const Form12aControls& c, const Settings& s, HideDateTimeTo h
     c.Combo8->setCurrentIndex(v.comPortItem);
     SetItem(c.Combo10, v.baudRateItem);
 
-    if (v.existingFilePolicy == PolicyChoice::Check) c.Option7->setChecked(true);
-    if (v.existingFilePolicy == PolicyChoice::Overwrite) c.Option8->setChecked(true);
-    if (v.existingFilePolicy == PolicyChoice::Append) c.Option9->setChecked(true);
+    if (v.existingFilePolicy == ExistingFilePolicy::Check) c.Option7->setChecked(true);
+    if (v.existingFilePolicy == ExistingFilePolicy::Overwrite) c.Option8->setChecked(true);
+    if (v.existingFilePolicy == ExistingFilePolicy::Append) c.Option9->setChecked(true);
 
     ApplyTick(c.Check2, v.deleteMemoryOnExit);
     ApplyTick(c.Check3, v.barcodeFixedLength);

@@ -9,6 +9,7 @@
 #include "common/code_page.h"
 #include "common/config_file.h"
 #include "common/delivery_options.h"
+#include "common/existing_file_policy.h"
 #include "common/hand_over_names.h"
 #include "uikit/code_page_text.h"
 #include "uikit/message_box.h"
@@ -129,7 +130,9 @@ Settings Form12a::SettingsFromControls(const std::string& fileHeaderMode, const 
     s.EndOfFileMessage = Bytes(c.Combo11->currentText());
     s.ComPort = Bytes(c.Combo8->currentText());
     s.BaudRate = Bytes(c.Combo10->currentText());
-    s.ExistingFilePolicy = c.Option8->isChecked() ? "0" : c.Option9->isChecked() ? "2" : "1";
+    s.ExistingFilePolicy = SettingOf(c.Option8->isChecked()   ? ExistingFilePolicy::Overwrite
+                                     : c.Option9->isChecked() ? ExistingFilePolicy::Append
+                                                              : ExistingFilePolicy::Check);
     s.DeleteMemoryOnExit = c.Check2->checkState() == Qt::Checked ? "1" : "0";
     s.BarcodeFixedLength = c.Check3->checkState() == Qt::Checked ? "1" : "0";
     s.QuantityFixedLength = c.Check4->checkState() == Qt::Checked ? "1" : "0";

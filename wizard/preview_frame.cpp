@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "common/existing_file_policy.h"
 #include "uikit/code_page_text.h"
 #include "wizard/code_page_validator.h"
 #include "wizard/visible_bytes.h"
@@ -167,7 +168,8 @@ void PreviewFrame::Refresh() {
     std::vector<Row> rows;
     Row header = LineRow("File header", lines_.header);
     NoteRefusedMode(header, settings.FileHeaderMode, settings.FileHeaderValue);
-    if (lines_.header.present && settings.ExistingFilePolicy == "2") {
+    if (lines_.header.present &&
+        ParseExistingFilePolicy(settings.ExistingFilePolicy) == ExistingFilePolicy::Append) {
         AddNote(header, QStringLiteral("written only when the output file is new"), "#A0A0A0");
     }
     rows.push_back(header);

@@ -92,7 +92,7 @@ bool AddToDeliveryHistory(const std::string& path, const DeliveryEntry& entry) {
     for (const DeliveryEntry& kept : entries)
         bytes += kept.stamp + " " + std::to_string(kept.bytes) + " " + std::to_string(kept.lines) + " " +
                  kept.digest + " " + kept.outputPath + "\r\n";
-    const std::string newPath = path + ".new";
+    const std::string newPath = path + kNewCopySuffix;
     std::error_code ignored;
     RemoveName(newPath, ignored);
     if (WriteBytes(newPath, bytes, OpenMode::CreateNew, true) == WriteStatus::Ok) {

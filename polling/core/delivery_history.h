@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "common/run_paths.h"
+
 namespace tallivo {
 
-inline constexpr const char* kHistoryFileName = "~~deliveries.history";
 // Enough for a terminal delivering every few minutes through a long stock-take.
 inline constexpr std::size_t kHistoryEntries = 200;
 

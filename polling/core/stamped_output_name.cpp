@@ -1,6 +1,7 @@
 #include "polling/core/stamped_output_name.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "common/hand_over_names.h"
 #include "common/run_paths.h"
@@ -41,6 +42,20 @@ std::optional<std::string> FreeName(const std::string& outputPath, const std::st
 }
 
 }  // namespace
+
+std::string StampOf(std::chrono::system_clock::time_point time) {
+    const std::time_t seconds =
+        std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
 
 std::string StampedOutputPath(const std::string& outputPath, const std::string& stamp, int counter) {
     const std::size_t dot = StampPosition(outputPath);

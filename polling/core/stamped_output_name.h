@@ -1,9 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
 namespace tallivo {
+
+// "YYYYMMDD-HHMMSS" of the time, in the local time of day.
+std::string StampOf(std::chrono::system_clock::time_point time);
 
 // The output path of one delivery in "a new file for each delivery": the stamp (the time
 // the delivery was taken over, "YYYYMMDD-HHMMSS") goes before the extension, or at the end

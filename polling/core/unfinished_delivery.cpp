@@ -31,8 +31,9 @@ std::optional<std::uint64_t> UnfinishedDelivery::recordsInOutput() const {
 }
 
 std::optional<std::string> UnfinishedDelivery::continuedFile(const std::string& outputPath,
-                                                             const std::string& existingFilePolicy) const {
-    if (resume && (existingFilePolicy == "2" || resumeOutputPath != outputPath)) return resumeOutputPath;
+                                                             ExistingFilePolicy policy) const {
+    if (resume && (policy == ExistingFilePolicy::Append || resumeOutputPath != outputPath))
+        return resumeOutputPath;
     return std::nullopt;
 }
 
@@ -55,6 +56,7 @@ std::optional<UnfinishedDelivery> FindUnfinishedDelivery(const RunPaths& paths, 
                                             IsStampedOutputPath(paths.OutputPath, journal->outputPath));
         if (sameOutput && journal->workFileSize == delivery.bytes)
             delivery.workbookPath = journal->workbookPath;
+        delivery.journal = journal;
         return delivery;
     }
     if (PathExists(paths.DataPath) && !RegularFileStands(paths.MarkerPath))
@@ -63,10 +65,10 @@ std::optional<UnfinishedDelivery> FindUnfinishedDelivery(const RunPaths& paths, 
 }
 
 std::string UnfinishedDeliveryQuestion(const UnfinishedDelivery& delivery, const std::string& outputPath,
-                                       const std::string& existingFilePolicy, bool newFileEachDelivery) {
+                                       ExistingFilePolicy policy, bool newFileEachDelivery) {
     const std::string records = std::to_string(delivery.records);
     const std::optional<std::uint64_t> inOutput = delivery.recordsInOutput();
-    const std::optional<std::string> continued = delivery.continuedFile(outputPath, existingFilePolicy);
+    const std::optional<std::string> continued = delivery.continuedFile(outputPath, policy);
     std::string text = "An earlier run did not finish converting its data, kept in\n" + delivery.path + "\n" +
                        "Records in the data: " + records + "\n" + "Already in the output file: " +
                        (inOutput ? std::to_string(*inOutput) : std::string("not known")) + "\n" +
@@ -77,7 +79,7 @@ std::string UnfinishedDeliveryQuestion(const UnfinishedDelivery& delivery, const
     } else if (newFileEachDelivery) {
         text += "Converting them now writes all " + records +
                 " records to a new file, named as for a delivery.\n";
-    } else if (existingFilePolicy != "2") {
+    } else if (policy != ExistingFilePolicy::Append) {
         text += "Converting them now replaces the output file, as every run does.\n";
     } else if (inOutput) {
         text += "Converting them now adds the " + std::to_string(delivery.records - *inOutput) +

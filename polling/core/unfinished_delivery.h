@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "common/existing_file_policy.h"
 #include "common/run_paths.h"
 #include "polling/core/resume_point.h"
+#include "polling/core/run_journal.h"
 
 namespace tallivo {
 
@@ -20,15 +22,15 @@ struct UnfinishedDelivery {
     // How far the run got, when its journal and the output file agree on it. A data file
     // was never taken over: none of its records were written.
     std::optional<ResumePoint> resume;
-    std::string resumeOutputPath;  // the file that run was writing, when `resume` is known
-    std::string workbookPath;      // the workbook that run named, if any
+    std::string resumeOutputPath;       // the file that run was writing, when `resume` is known
+    std::string workbookPath;           // the workbook that run named, if any
+    std::optional<RunJournal> journal;  // the work file's, as that run left it
     // Records already in the output file, when known.
     std::optional<std::uint64_t> recordsInOutput() const;
     // The file converting it goes on in from where the run stopped, rather than starting
     // over: the output file when appending, or the stamped file the run had begun when each
     // delivery gets a new file (finished there, its records are never in two files).
-    std::optional<std::string> continuedFile(const std::string& outputPath,
-                                             const std::string& existingFilePolicy) const;
+    std::optional<std::string> continuedFile(const std::string& outputPath, ExistingFilePolicy policy) const;
 };
 
 // A journal for a stamped file counts only with a new file for each delivery.
@@ -36,6 +38,6 @@ std::optional<UnfinishedDelivery> FindUnfinishedDelivery(const RunPaths& paths, 
 
 // The start-up question, title "POLLING", Yes/No.
 std::string UnfinishedDeliveryQuestion(const UnfinishedDelivery& delivery, const std::string& outputPath,
-                                       const std::string& existingFilePolicy, bool newFileEachDelivery);
+                                       ExistingFilePolicy policy, bool newFileEachDelivery);
 
 }  // namespace tallivo

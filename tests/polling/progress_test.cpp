@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "polling/core/record_follower.h"
 #include "polling/progress_scale.h"
-#include "polling/record_follower.h"
 
 namespace tallivo {
 namespace {
@@ -37,12 +37,12 @@ TEST(ScaleProgress, KeepsProportionsWithinIntRange) {
 }
 
 // Records what the follower hands to the window.
-class RecordingView : public StatusView {
+class RecordingView : public RunWindow {
   public:
     void showWaiting() override {}
     void showOffLine() override {}
     void showOnLine() override {}
-    void showPhase(std::string_view) override {}
+    void showPhase(const Phase&) override {}
     void showByteCount(std::uint64_t) override {}
     void showRecord(std::string_view record) override { records.emplace_back(record); }
     void showProgress(std::uint64_t value, std::uint64_t maximum) override {
@@ -50,13 +50,20 @@ class RecordingView : public StatusView {
         lastMaximum = maximum;
     }
     void showSplash(std::chrono::milliseconds) override {}
-    void processEvents() override { ++eventRounds; }
-    QWidget* dialogParent() override { return nullptr; }
+    void showDeliveries(const DeliveriesShown&) override {}
+    void tell(const Message&) override {}
+    bool ask(const Question&) override { return false; }
+    bool goOn() override {
+        ++eventRounds;
+        return !stop;
+    }
+    bool waitFor(std::chrono::milliseconds) override { return !stop; }
 
     std::vector<std::string> records;
     std::vector<std::uint64_t> progress;
     std::uint64_t lastMaximum = 0;
     int eventRounds = 0;
+    bool stop = false;
 };
 
 TEST(RecordFollower, ShowsAtScreenRateAndAlwaysTheFinalState) {
@@ -64,10 +71,9 @@ TEST(RecordFollower, ShowsAtScreenRateAndAlwaysTheFinalState) {
     auto now = std::chrono::steady_clock::time_point{} + 1h;
     RecordingView view;
     Timings timings;  // 16 ms screen, events every 4 ms
-    const bool stop = false;
     const std::uint64_t maximum = 10'000;
     RecordFollower follower(
-        view, [&] { return now; }, timings, maximum, stop);
+        view, [&] { return now; }, timings, maximum);
 
     // 1000 records, one per millisecond: one second of writing.
     for (int i = 1; i <= 1000; ++i) {
@@ -90,12 +96,13 @@ TEST(RecordFollower, ShowsAtScreenRateAndAlwaysTheFinalState) {
     for (std::size_t i = 1; i < view.progress.size(); ++i) EXPECT_LE(view.progress[i - 1], view.progress[i]);
 }
 
-TEST(RecordFollower, PassesTheStopFlagToTheWriter) {
+TEST(RecordFollower, PassesTheStopToTheWriter) {
     RecordingView view;
-    bool stop = false;
-    RecordFollower follower(view, SystemSteadyClock(), Timings{}, 10, stop);
+    RecordFollower follower(view, SystemSteadyClock(), Timings{}, 10);
+    follower.recordWritten("first", 5);
     EXPECT_FALSE(follower.stopRequested());
-    stop = true;
+    view.stop = true;
+    follower.finish();
     EXPECT_TRUE(follower.stopRequested());
 }
 

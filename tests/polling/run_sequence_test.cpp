@@ -330,6 +330,8 @@ TEST_F(RunTest, SettingThatCannotWorkEndsTheRunBeforeAnyFile) {
          Ending::HandOverName},
         {"OutputFileName", [](Settings& s) { s.OutputFileName = "~~workbook-abc123"; }, "~~workbook-abc123",
          Ending::HandOverName},
+        {"OutputFileName", [](Settings& s) { s.OutputFileName = "~~deliveries.history"; },
+         "~~deliveries.history", Ending::HandOverName},
 #ifdef _WIN32  // one file there, whatever the case, and trailing dots and spaces are dropped
         {"OutputFileName", [](Settings& s) { s.OutputFileName = "~~DATI.TXT"; }, "~~DATI.TXT",
          Ending::HandOverName},
@@ -1553,9 +1555,9 @@ TEST_F(RunTest, StaysOnlineForOneDeliveryAfterAnother) {
 class PhaseRecordingWindow : public ScaricoS {
   public:
     using ScaricoS::ScaricoS;
-    void showPhase(std::string_view text) override {
-        phases.emplace_back(text);
-        ScaricoS::showPhase(text);
+    void showPhase(const Phase& phase) override {
+        phases.push_back(PhaseText(phase));
+        ScaricoS::showPhase(phase);
     }
     std::vector<std::string> phases;
 };

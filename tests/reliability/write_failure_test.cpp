@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "polling/core/disk.h"
-#include "polling/ending.h"
+#include "polling/core/ending.h"
 #include "polling/scarico_s.h"
 #include "polling_test_support.h"
 #include "process_runner.h"

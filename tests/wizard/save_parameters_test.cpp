@@ -220,6 +220,9 @@ const std::vector<Refusal>& Refusals() {
         {"the journal's name",
          [](const Form12aControls& c) { c.Text1->setText(QStringLiteral("~~dati.journal")); },
          "File name: \"~~dati.journal\" is a name", "Text1"},
+        {"the history's new copy",
+         [](const Form12aControls& c) { c.Text1->setText(QStringLiteral("~~deliveries.history.new")); },
+         "File name: \"~~deliveries.history.new\" is a name", "Text1"},
 #ifdef _WIN32  // names ignore case there
         {"the data file's name in capitals",
          [](const Form12aControls& c) { c.Text1->setText(QStringLiteral("~DATI.TXT")); },

@@ -99,9 +99,7 @@ bool DecideTheRest(const Settings& s, ControlValues& v) {
     v.comPortItem = *port;
     v.baudRateItem = ItemOf(kBaudRateItems, s.BaudRate);
 
-    if (s.ExistingFilePolicy == "1") v.existingFilePolicy = PolicyChoice::Check;
-    if (s.ExistingFilePolicy == "0") v.existingFilePolicy = PolicyChoice::Overwrite;
-    if (s.ExistingFilePolicy == "2") v.existingFilePolicy = PolicyChoice::Append;
+    v.existingFilePolicy = ParseExistingFilePolicy(s.ExistingFilePolicy);
 
     v.deleteMemoryOnExit = s.DeleteMemoryOnExit == "1";
     v.barcodeFixedLength = s.BarcodeFixedLength == "1";

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/existing_file_policy.h"
 #include "common/settings.h"
 
 namespace tallivo {
@@ -14,7 +16,6 @@ inline constexpr std::array<std::string_view, 4> kEndOfFileMessageItems{"NONE", 
 
 // Which option of a group a value selects; Nothing leaves the group as it stands.
 enum class FramingChoice { Nothing, None, Character, String };
-enum class PolicyChoice { Nothing, Check, Overwrite, Append };
 enum class SideChoice { Nothing, Left, Right };
 
 // Keep: the list keeps the entry it shows (a text the list does not hold).
@@ -40,7 +41,7 @@ struct ControlValues {
     int endOfFileMessageItem = 0;
     int comPortItem = 0;
     int baudRateItem = kKeepItem;
-    PolicyChoice existingFilePolicy = PolicyChoice::Nothing;
+    std::optional<ExistingFilePolicy> existingFilePolicy;  // nothing: no option ticked
     bool deleteMemoryOnExit = false;
     bool barcodeFixedLength = false;
     bool quantityFixedLength = false;

@@ -6,21 +6,21 @@
 #include <string_view>
 
 #include "polling/core/output_writer.h"
-#include "polling/status_view.h"
-#include "polling/timings.h"
+#include "polling/core/run_window.h"
+#include "polling/core/timings.h"
 
 namespace tallivo {
 
 // Follows the writer record by record but hands the record and progress to the window at
 // most once per screen refresh, and lets the window process its events every few
-// milliseconds so Esc is seen. finish() always shows the last record and a full bar.
+// milliseconds so Esc is seen; the writer stops once the window said not to go on. finish()
+// always shows the last record and a full bar.
 class RecordFollower : public RecordObserver {
   public:
-    RecordFollower(StatusView& view, SteadyClock clock, const Timings& timings, std::uint64_t maximum,
-                   const bool& stopFlag);
+    RecordFollower(RunWindow& window, SteadyClock clock, const Timings& timings, std::uint64_t maximum);
 
     void recordWritten(std::string_view record, std::uint64_t charactersRead) override;
-    bool stopRequested() override { return stopFlag_; }
+    bool stopRequested() override { return stopped_; }
 
     // The last record written (if any) and the bar at its maximum.
     void finish();
@@ -29,13 +29,14 @@ class RecordFollower : public RecordObserver {
 
   private:
     void showPending();
+    void letWindowRun();
 
-    StatusView& view_;
+    RunWindow& window_;
     SteadyClock clock_;
     std::chrono::steady_clock::duration screenRefresh_;
     std::chrono::steady_clock::duration eventsEvery_;
     std::uint64_t maximum_;
-    const bool& stopFlag_;
+    bool stopped_ = false;
 
     std::string lastRecord_;
     std::uint64_t lastCharacters_ = 0;

@@ -1,4 +1,4 @@
-#include "polling/ending.h"
+#include "polling/core/ending.h"
 
 namespace tallivo {
 

@@ -1,4 +1,4 @@
-#include "polling/record_follower.h"
+#include "polling/core/record_follower.h"
 
 #include <utility>
 
@@ -10,14 +10,13 @@ constexpr std::size_t kShownRecordBytes = 4096;
 
 }  // namespace
 
-RecordFollower::RecordFollower(StatusView& view, SteadyClock clock, const Timings& timings,
-                               std::uint64_t maximum, const bool& stopFlag)
-    : view_(view),
+RecordFollower::RecordFollower(RunWindow& window, SteadyClock clock, const Timings& timings,
+                               std::uint64_t maximum)
+    : window_(window),
       clock_(std::move(clock)),
       screenRefresh_(timings.screenRefresh),
       eventsEvery_(timings.eventsEvery),
-      maximum_(maximum),
-      stopFlag_(stopFlag) {}
+      maximum_(maximum) {}
 
 void RecordFollower::recordWritten(std::string_view record, std::uint64_t charactersRead) {
     // The window's line shows a few dozen characters; a long record's start is enough, and
@@ -32,24 +31,28 @@ void RecordFollower::recordWritten(std::string_view record, std::uint64_t charac
         lastScreen_ = now;
         showPending();
         lastEvents_ = now;
-        view_.processEvents();
+        letWindowRun();
     } else if (now - lastEvents_ >= eventsEvery_) {
         lastEvents_ = now;
-        view_.processEvents();
+        letWindowRun();
     }
 }
 
+void RecordFollower::letWindowRun() {
+    if (!window_.goOn()) stopped_ = true;
+}
+
 void RecordFollower::showPending() {
-    view_.showRecord(lastRecord_);
-    view_.showProgress(lastCharacters_, maximum_);
+    window_.showRecord(lastRecord_);
+    window_.showProgress(lastCharacters_, maximum_);
     pending_ = false;
     ++screenUpdates_;
 }
 
 void RecordFollower::finish() {
     if (pending_) showPending();
-    view_.showProgress(maximum_, maximum_);
-    view_.processEvents();
+    window_.showProgress(maximum_, maximum_);
+    letWindowRun();
 }
 
 }  // namespace tallivo
