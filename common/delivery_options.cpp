@@ -26,6 +26,10 @@ bool TakeLine(std::string_view& bytes, std::string_view& line) {
 
 }  // namespace
 
+bool SkipRepeatedAllowed(ExistingFilePolicy policy, bool newFileEachDelivery) {
+    return policy == ExistingFilePolicy::Append || newFileEachDelivery;
+}
+
 std::filesystem::path DeliveryOptionsPlace(const std::filesystem::path& configPlace) {
     return configPlace.parent_path() / kDeliveryOptionsFileName;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/config_file.h"
+#include "common/existing_file_policy.h"
 
 namespace tallivo {
 
@@ -22,6 +23,10 @@ struct DeliveryOptions {
     bool anyOn() const { return stayOnline || newFileEachDelivery || spreadsheet || skipRepeated; }
     bool operator==(const DeliveryOptions&) const = default;
 };
+
+// Records delivered before may be left out only where they stay: appended to, or in a file of
+// their own. Left out of an output that is then replaced, they would be lost.
+bool SkipRepeatedAllowed(ExistingFilePolicy policy, bool newFileEachDelivery);
 
 // The options file that goes with a configuration place: same folder.
 std::filesystem::path DeliveryOptionsPlace(const std::filesystem::path& configPlace);

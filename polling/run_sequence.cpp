@@ -33,6 +33,10 @@ std::optional<Ending> RunSequence::startUp() {
     // Only beside the configuration actually read: the defaults run as a single delivery.
     if (configuration.place)
         deliveryOptions_ = ReadDeliveryOptions(DeliveryOptionsPlace(*configuration.place));
+    // A file written by hand, or before the wizard knew the rule, may still ask for it.
+    deliveryOptions_.skipRepeated =
+        deliveryOptions_.skipRepeated && SkipRepeatedAllowed(PollingPolicy(settings_.ExistingFilePolicy),
+                                                             deliveryOptions_.newFileEachDelivery);
     if (configuration.outputFolderMissing) {
         window_.tell({.fact = Fact::OutputFolderMissing});
         return Ending::OutputFolderMissing;

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "common/delivery_options.h"
+
 namespace tallivo {
 
 namespace {
@@ -99,7 +101,9 @@ void FixedLengthChanged(const FixedLengthHalf& half, Qt::CheckState state) {
 // Records delivered before may be left out only where they stay: appended to, or in a file of
 // their own. Replacing the output would lose them, so the box goes off and says why.
 void SkipRepeatedAllowed(const Form12aControls& c) {
-    const bool earlierRecordsStay = c.Option9->isChecked() || c.Check8->checkState() == Qt::Checked;
+    const bool earlierRecordsStay = SkipRepeatedAllowed(
+        c.Option9->isChecked() ? ExistingFilePolicy::Append : ExistingFilePolicy::Overwrite,
+        c.Check8->checkState() == Qt::Checked);
     const QString why =
         earlierRecordsStay
             ? QString()

@@ -185,6 +185,7 @@ void Delivery::decideRepeatedLines() {
     if (check.readFailed) return;  // the conversion tells of it
     entry_ = std::move(check.delivery);
     entry_->stamp = stamp_;
+    if (check.untimedRepeat) repeat_ = RepeatNote{check.untimedLines, check.untimedRepeat->stamp, true};
     if (!check.repeated) return;
     repeatedLines_ = check.linesToSkip;
     repeat_ = RepeatNote{repeatedLines_, check.repeated->stamp};

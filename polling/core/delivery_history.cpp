@@ -138,6 +138,7 @@ RepeatCheck CheckRepeat(const std::string& workPath, const std::vector<DeliveryE
                 check.repeated = candidate.timed ? std::optional(entry) : std::nullopt;
                 check.linesToSkip = candidate.timed ? candidate.lines : 0;
                 check.untimedRepeat = candidate.timed ? std::nullopt : std::optional(entry);
+                check.untimedLines = candidate.timed ? 0 : candidate.lines;
             }
     };
     const auto settle = [&](char next) {

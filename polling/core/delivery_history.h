@@ -39,7 +39,8 @@ struct RepeatCheck {
     // The delivery begins like this earlier one, but a line of that part has no date and time:
     // a new count that begins like an earlier one cannot be told from a repeat, so nothing is left out.
     std::optional<DeliveryEntry> untimedRepeat;
-    DeliveryEntry delivery;  // the work file's own length, lines and digest
+    std::uint64_t untimedLines = 0;  // the lines it begins with alike
+    DeliveryEntry delivery;          // the work file's own length, lines and digest
     bool readFailed = false;
 };
 

@@ -62,8 +62,15 @@ std::string KeptText(const std::vector<std::string>& names) {
 }  // namespace
 
 std::string RepeatText(const RepeatNote& note) {
-    return WithThousands(note.lines) + " records delivered at " + TimeOfStamp(note.earlierStamp) +
-           " are not converted again";
+    const bool one = note.lines == 1;
+    const std::string records = WithThousands(note.lines) + (one ? " record" : " records");
+    // Without a time on each line a new count that begins like an earlier one looks the same.
+    if (note.untimed)
+        return records + (one ? " begins" : " begin") + " as delivered at " + TimeOfStamp(note.earlierStamp) +
+               (one ? ", without a date and time" : ", not all with a date and time") +
+               ": converted as a new count";
+    return records + " delivered at " + TimeOfStamp(note.earlierStamp) + (one ? " is" : " are") +
+           " not converted again";
 }
 
 std::string PhaseText(const Phase& phase) {

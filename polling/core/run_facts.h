@@ -16,6 +16,8 @@ namespace tallivo {
 struct RepeatNote {
     std::uint64_t lines = 0;
     std::string earlierStamp;  // when that earlier delivery was taken over, "YYYYMMDD-HHMMSS"
+    // Those lines were converted all the same: one of them has no date and time.
+    bool untimed = false;
 };
 
 enum class PhaseKind {

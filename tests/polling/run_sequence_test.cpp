@@ -1048,6 +1048,7 @@ TEST_F(RunTest, LinksUnderHandOverNamesAreNeverFollowed) {
          "~~deliveries.history",
          [&](const fs::path& folder) {
              DeliveryOptions skip;
+             skip.newFileEachDelivery = true;  // so that skipping keeps what came before
              skip.skipRepeated = true;
              ASSERT_EQ(WriteDeliveryOptions(folder / kDeliveryOptionsFileName, skip), WriteOutcome::Written);
              linkToPrecious("~~deliveries.history")(folder);
@@ -1586,6 +1587,7 @@ TEST_F(RunTest, DeliveryThatRepeatsAnEarlierOneIsConvertedOnlyPastTheRepeat) {
         std::string note;  // what the last delivery said it left out, seen while it was on screen
         // With a workbook for each delivery: the rows of each of its sheets, headers included.
         std::vector<std::vector<std::uint64_t>> workbookRows = {};
+        const char* existingFilePolicy = "2";
     };
     const std::vector<Row> rows{
         {"append: the second begins with the first",
@@ -1653,6 +1655,33 @@ TEST_F(RunTest, DeliveryThatRepeatsAnEarlierOneIsConvertedOnlyPastTheRepeat) {
          {firstOut + trailer, thirdOut + trailer},
          "2 records delivered at 10:00:01 are not converted again",
          {{3, 3, 1}, {2, 2, 1}}},  // "Records", "Totals" and "Articles": short codes are no GTIN
+        {"the earlier delivery's last line had no end: its line end comes next",
+         false,
+         true,
+         std::nullopt,
+         {"1;1;A;B;01/02/2003;10:20", "1;1;A;B;01/02/2003;10:20\r\n" + third},
+         {Ending::Done, Ending::Done},
+         {"1|1|01/02/2003|10:20|\r\n" + trailer + thirdOut + trailer},
+         "1 record delivered at 10:00:01 is not converted again"},
+        {"without a date and time a delivery is a new count",
+         false,
+         true,
+         std::nullopt,
+         {"4006381333931;1\r\n", "4006381333931;1\r\n4006381333931;1\r\n5000000000001;4\r\n"},
+         {Ending::Done, Ending::Done},
+         {"4006381333931;1\r\n" + trailer + "4006381333931;1\r\n4006381333931;1\r\n5000000000001;4\r\n" +
+          trailer},  // short lines are written as they come
+         "1 record begins as delivered at 10:00:01, without a date and time: converted as a new count"},
+        {"overwrite: nothing left out, the earlier records are gone with the file",
+         false,
+         true,
+         std::nullopt,
+         {first, first + third},
+         {Ending::Done, Ending::Done},
+         {firstOut + thirdOut + trailer},
+         "",
+         {},
+         "0"},
         {"a damaged history is ignored",
          false,
          true,
@@ -1668,7 +1697,7 @@ TEST_F(RunTest, DeliveryThatRepeatsAnEarlierOneIsConvertedOnlyPastTheRepeat) {
         const std::filesystem::path dir = rowFolder.path();
         WriteConfig(dir, [&] {
             Settings settings = TestSettings(dir.string());
-            settings.ExistingFilePolicy = "2";
+            settings.ExistingFilePolicy = row.existingFilePolicy;
             return settings;
         }());
         DeliveryOptions deliveryOptions;
@@ -1714,8 +1743,9 @@ TEST_F(RunTest, DeliveryThatRepeatsAnEarlierOneIsConvertedOnlyPastTheRepeat) {
             EXPECT_EQ(phases.back(), "Done...   Quit...");
         }
         const std::string& note = nothingNew ? phases.back() : phases[phases.size() - 2];
-        EXPECT_EQ(note.find("are not converted again") == std::string::npos ? std::string() : note, row.note);
-        EXPECT_EQ(Exists(dir / "~~deliveries.history"), row.skipRepeated);
+        EXPECT_EQ(note.find("delivered at") == std::string::npos ? std::string() : note, row.note);
+        EXPECT_EQ(Exists(dir / "~~deliveries.history"),
+                  row.skipRepeated && std::string(row.existingFilePolicy) == "2");
         EXPECT_FALSE(Exists(dir / "~~dati.txt"));
         EXPECT_FALSE(Exists(dir / "~~dati.journal"));
     }
