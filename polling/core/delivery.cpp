@@ -325,7 +325,13 @@ std::optional<Ending> Delivery::writeRecordsAndTrailer() {
     // On the disk before the work file and the journal go: until then they are the only copy
     // of what a power cut could take from the output.
     WriteStatus flushed = output.flush();
+    // Whatever went after a move or deletion is in no file under the output's name.
+    const bool stillUnderItsName = output.stillUnderItsName();
     if (const WriteStatus closed = output.close(); flushed == WriteStatus::Ok) flushed = closed;
+    if (!stillUnderItsName) {
+        window_.tell(about(Fact::OutputMovedAway));
+        return Ending::OutputFailed;
+    }
     if (std::optional<Ending> refused = tellRefusal(flushed)) return refused;
     const std::string name = FileNamePart(outputPath_);
     if (flushed == WriteStatus::Failed || (createsOutput_ && !FlushFolder(FolderOf(outputPath_, name)))) {

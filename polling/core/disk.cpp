@@ -242,6 +242,10 @@ WriteStatus AppendFile::flush() {
     return Sync(path_, descriptor_);
 }
 
+bool AppendFile::stillUnderItsName() const {
+    return descriptor_ >= 0 && disk_platform::StillUnderItsName(descriptor_, path_);
+}
+
 WriteStatus AppendFile::close() {
     if (descriptor_ < 0) return openStatus_;
     const int descriptor = descriptor_;

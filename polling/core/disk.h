@@ -201,6 +201,8 @@ class AppendFile {
     WriteStatus append(std::string_view bytes);
     // What was appended, on the disk.
     WriteStatus flush();
+    // The name still names the open file: no one moved or deleted it meanwhile.
+    bool stillUnderItsName() const;
     // A failed close can mean the data never reached the file (network drives, quotas).
     WriteStatus close();
 

@@ -40,6 +40,8 @@ long long WriteSome(int descriptor, const char* bytes, std::size_t size);
 // Cuts the file back by `bytes` from its end; the size it now has, or -1.
 long long CutBack(int descriptor, std::size_t bytes);
 bool SyncDescriptor(int descriptor);
+// The name (links followed) still names the open file, and the file has a name at all.
+bool StillUnderItsName(int descriptor, const std::string& path);
 // 0, or -1 with errno set.
 int CloseDescriptor(int descriptor);
 // The system refuses to open a folder for writing with "access denied" on Windows, which

@@ -219,6 +219,11 @@ std::string MessageText(const Message& m) {
         case Fact::OutputNotFlushed:
             return "Unable to make sure that the output file " + m.output + " is on the disk" +
                    KeptInWorkFile(m);
+        case Fact::OutputMovedAway:
+            return "The output file " + m.output +
+                   " was moved or deleted by another program while it was written, so records may be missing "
+                   "from it" +
+                   KeptInWorkFile(m);
         case Fact::WorkbookWorkFileUnreadable:
             return "Unable to read the work file " + m.work + " for the spreadsheet " + m.path +
                    KeptBesideOutput(m);

@@ -80,6 +80,7 @@ enum class Fact {
     LineTooLong,                 // count: the line's number, written, output, work
     TrailerNotWritten,           // output, work
     OutputNotFlushed,            // output, work
+    OutputMovedAway,             // output, work
     WorkbookWorkFileUnreadable,  // path: the workbook, output, work
     WorkbookNotAllowed,          // path: the workbook, value: why, output, work
     WorkbookNotWritten,          // path: the workbook, value: why, output, work

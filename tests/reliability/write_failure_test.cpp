@@ -1,8 +1,8 @@
-// The output file stops growing part way through a run (a full disk, a quota): the run
-// must say so, keep the work file and lose no record; the next start, answered Yes once
-// there is room again, finishes the output as an uninterrupted run would have made it. The limit is
-// RLIMIT_FSIZE, which only a separate process can be given, so the run happens in a child: this same test
-// program, started on the one test below that does the run in-process, with its message
+// The output file stops growing part way through a run (a full disk, a quota), or another
+// program takes it away while it is written: the run must say so, keep the work file and lose no record; the
+// next start, answered Yes once there is room again, finishes the output as an uninterrupted run would have
+// made it. The limit is RLIMIT_FSIZE, which only a separate process can be given, so the run happens in a
+// child: this same test program, started on the one test below that does the run in-process, with its message
 // boxes answered in advance. The real polling program would sit in a modal message box on
 // the offscreen platform, with no way to answer it from outside.
 #include <gtest/gtest.h>
@@ -33,18 +33,31 @@ using namespace std::chrono_literals;
 constexpr const char* kChildFolderVariable = "TALLIVO_RELIABILITY_RUN_FOLDER";
 constexpr const char* kReadsFailVariable = "TALLIVO_WORK_FILE_READS_FAIL_FROM";
 
-// Reads of the work file fail from a byte on, as when a network share drops.
-class FailingWorkFileReads : public DiskWatcher {
+constexpr const char* kOutputTakenVariable = "TALLIVO_OUTPUT_TAKEN_AWAY";  // "delete" or "move"
+
+// Reads of the work file fail from a byte on, as when a network share drops; or another program
+// takes the output away part way, as an import program that takes the file as soon as it appears.
+class ChildDisk : public DiskWatcher {
   public:
-    explicit FailingWorkFileReads(std::uint64_t from) : from_(from) {}
-    void changed(const DiskChange&) override {}
+    void changed(const DiskChange& change) override {
+        if (takeOutput.empty() || change.step != DiskStep::Write ||
+            std::filesystem::path(change.path).filename() != "OUTPUT.TXT" || ++outputWrites_ != 100)
+            return;
+        if (takeOutput == "move") {
+            std::filesystem::rename(change.path, change.path + ".taken");
+        } else {
+            std::filesystem::remove(change.path);
+        }
+    }
     std::optional<std::uint64_t> readsFailFrom(const std::string& path) const override {
-        if (std::filesystem::path(path).filename() == "~~dati.txt") return from_;
+        if (std::filesystem::path(path).filename() == "~~dati.txt") return workFileReadsFailFrom;
         return std::nullopt;
     }
+    std::optional<std::uint64_t> workFileReadsFailFrom;
+    std::string takeOutput;
 
   private:
-    std::uint64_t from_;
+    int outputWrites_ = 0;
 };
 constexpr const char* kChildTest = "WriteFailureChild.RunInFolder";
 
@@ -64,11 +77,10 @@ void RunInFolder(const std::filesystem::path& folder) {
     options.configPlaces = std::vector<std::filesystem::path>{folder / "orvwizard.cfg"};
     options.timings.start = options.timings.poll = options.timings.shortWait = 5ms;
     options.timings.doneWait = options.timings.noDataWait = 5ms;
-    std::optional<FailingWorkFileReads> failingReads;
-    if (const char* from = std::getenv(kReadsFailVariable)) {
-        failingReads.emplace(std::stoull(from));
-        WatchDisk(&*failingReads);
-    }
+    ChildDisk disk;
+    if (const char* from = std::getenv(kReadsFailVariable)) disk.workFileReadsFailFrom = std::stoull(from);
+    if (const char* take = std::getenv(kOutputTakenVariable)) disk.takeOutput = take;
+    WatchDisk(&disk);
     ScaricoS window(options);
     QEventLoop loop;
     QObject::connect(&window, &ScaricoS::ended, &loop, [&loop] { loop.quit(); });
@@ -118,12 +130,14 @@ struct ChildReport {
 };
 
 ChildReport RunUnderLimit(const std::filesystem::path& folder, std::optional<std::uint64_t> limit,
-                          std::optional<std::uint64_t> readsFailFrom = std::nullopt) {
+                          std::optional<std::uint64_t> readsFailFrom = std::nullopt,
+                          const std::string& takeOutput = "") {
     ChildSetup setup;
     setup.workingDirectory = folder;
     setup.arguments = {std::string("--gtest_filter=") + kChildTest};
     setup.environment = {{kChildFolderVariable, folder.string()}, {"QT_QPA_PLATFORM", "offscreen"}};
     if (readsFailFrom) setup.environment.emplace_back(kReadsFailVariable, std::to_string(*readsFailFrom));
+    if (!takeOutput.empty()) setup.environment.emplace_back(kOutputTakenVariable, takeOutput);
     setup.fileSizeLimit = limit;
     setup.captureOutput = true;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -176,6 +190,7 @@ TEST(WriteFailure, OutputFileThatCannotGrowKeepsTheWorkFileAndTellsTheUser) {
         const char* ending;
         bool spreadsheet = false;
         std::optional<std::uint64_t> workFileReadsFailFrom = std::nullopt;
+        const char* outputTakenAway = "";  // "delete" or "move" after its 100th write
     };
     const std::vector<Row> rows{
         {"not even the header", 0, "OutputFailed"},
@@ -184,6 +199,11 @@ TEST(WriteFailure, OutputFileThatCannotGrowKeepsTheWorkFileAndTellsTheUser) {
         {"the whole output file, but not its workbook", fullOutput.size() + 7, "OutputFailed", true},
         // Mid-line: the part of a line read before the failure must not become a record.
         {"the work file unreadable after 64 KiB", std::nullopt, "WorkFileUnreadable", false, 64 * 1024 + 5},
+        // The rest would go to a file under no name, or under another one.
+        {"the output deleted by another program part way", std::nullopt, "OutputFailed", false, std::nullopt,
+         "delete"},
+        {"the output moved by another program part way", std::nullopt, "OutputFailed", false, std::nullopt,
+         "move"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -194,7 +214,8 @@ TEST(WriteFailure, OutputFileThatCannotGrowKeepsTheWorkFileAndTellsTheUser) {
             WriteFile(folder / "orvwizard.opt", "StayOnline=0\r\nNewFileEachDelivery=0\r\nSpreadsheet=1\r\n");
         WriteFile(folder / "delivery.bin", data);
 
-        const ChildReport report = RunUnderLimit(folder.path(), row.limit, row.workFileReadsFailFrom);
+        const ChildReport report =
+            RunUnderLimit(folder.path(), row.limit, row.workFileReadsFailFrom, row.outputTakenAway);
         EXPECT_EQ(report.ending, row.ending);
         ASSERT_EQ(report.messages.size(), 1u) << "the user must be told once";
         const auto& [title, text] = report.messages[0];
