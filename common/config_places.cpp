@@ -45,13 +45,4 @@ std::vector<std::filesystem::path> DefaultConfigPlaces() {
 #endif
 }
 
-PlacedSettings ReadFirstReadablePlace(const std::vector<std::filesystem::path>& places) {
-    for (const std::filesystem::path& place : places) {
-        if (std::optional<Settings> settings = ReadConfigurationFile(place)) {
-            return {std::move(*settings), place};
-        }
-    }
-    return {PollingDefaults(), std::nullopt};
-}
-
 }  // namespace tallivo

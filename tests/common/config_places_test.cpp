@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/config_file.h"
+#include "common/verfil.h"
 #include "support/test_files.h"
 
 namespace tallivo {
@@ -67,7 +68,7 @@ TEST(ConfigPlaces, FirstReadablePlaceWins) {
             paths.push_back(folder.path() / ("place" + std::to_string(i)));
             MakePlace(paths.back(), c.places[i], i);
         }
-        const PlacedSettings placed = ReadFirstReadablePlace(paths);
+        const PollingConfiguration placed = ReadConfiguration(paths);
         if (c.winner) {
             ASSERT_TRUE(placed.place) << c.name;
             EXPECT_EQ(*placed.place, paths[*c.winner]) << c.name;
