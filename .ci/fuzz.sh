@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with AddressSanitizer + UndefinedBehaviorSanitizer and runs each for a
-# bounded time. FUZZ_SECONDS sets the time per target (default 30); FUZZ_TARGETS picks some
+# bounded time. FUZZ_SECONDS sets the time per target (default 20); FUZZ_TARGETS picks some
 # of them (for example FUZZ_TARGETS="config_reader work_file_reader").
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${FUZZ_SECONDS:-30}
+seconds=${FUZZ_SECONDS:-20}
 bash .ci/install-missing.sh clang libclang-rt-14-dev
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLIVO_FUZZ=ON -DTALLIVO_SANITIZE=ON \
   -DTALLIVO_GUI=OFF -DTALLIVO_TESTS=OFF -DTALLIVO_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target fuzz_config_reader fuzz_leading_number fuzz_record_layout fuzz_work_file_reader fuzz_wizard_load
-for target in ${FUZZ_TARGETS:-config_reader leading_number record_layout work_file_reader wizard_load}; do
+all="config_reader leading_number record_layout work_file_reader wizard_load gs1 delivery_history run_journal delivery_options"
+targets=${FUZZ_TARGETS:-$all}
+cmake --build build-fuzz -j "$(nproc)" --target $(printf 'fuzz_%s ' $targets)
+for target in $targets; do
   work=$(mktemp -d)
   cp fuzz/corpus/$target/* "$work"/
   echo "== fuzz_$target for ${seconds}s"

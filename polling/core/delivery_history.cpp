@@ -31,7 +31,9 @@ bool ToNumber(std::string_view text, std::uint64_t& value) {
     return error == std::errc() && end == text.data() + text.size();
 }
 
-std::optional<std::vector<DeliveryEntry>> ParseHistory(std::string_view bytes) {
+}  // namespace
+
+std::optional<std::vector<DeliveryEntry>> ParseDeliveryHistory(std::string_view bytes) {
     if (bytes.substr(0, kFirstLine.size()) != kFirstLine) return std::nullopt;
     bytes.remove_prefix(kFirstLine.size());
     std::vector<DeliveryEntry> entries;
@@ -55,7 +57,13 @@ std::optional<std::vector<DeliveryEntry>> ParseHistory(std::string_view bytes) {
     return entries;
 }
 
-}  // namespace
+std::string FormatDeliveryHistory(const std::vector<DeliveryEntry>& entries) {
+    std::string bytes(kFirstLine);
+    for (const DeliveryEntry& kept : entries)
+        bytes += kept.stamp + " " + std::to_string(kept.bytes) + " " + std::to_string(kept.lines) + " " +
+                 kept.digest + " " + kept.outputPath + "\r\n";
+    return bytes;
+}
 
 std::string HistoryPath(const std::string& workPath) {
     if (workPath.empty()) return std::string();
@@ -71,7 +79,7 @@ std::vector<DeliveryEntry> ReadDeliveryHistory(const std::string& path) {
     std::string bytes(static_cast<std::size_t>(*size) + 1, '\0');
     bytes.resize(in.read(bytes.data(), bytes.size()));
     if (in.failed()) return {};
-    return ParseHistory(bytes).value_or(std::vector<DeliveryEntry>{});
+    return ParseDeliveryHistory(bytes).value_or(std::vector<DeliveryEntry>{});
 }
 
 bool AddToDeliveryHistory(const std::string& path, const DeliveryEntry& entry) {
@@ -88,10 +96,7 @@ bool AddToDeliveryHistory(const std::string& path, const DeliveryEntry& entry) {
     entries.push_back(entry);
     if (entries.size() > kHistoryEntries)
         entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(kHistoryEntries));
-    std::string bytes(kFirstLine);
-    for (const DeliveryEntry& kept : entries)
-        bytes += kept.stamp + " " + std::to_string(kept.bytes) + " " + std::to_string(kept.lines) + " " +
-                 kept.digest + " " + kept.outputPath + "\r\n";
+    const std::string bytes = FormatDeliveryHistory(entries);
     const std::string newPath = path + kNewCopySuffix;
     std::error_code ignored;
     RemoveName(newPath, ignored);

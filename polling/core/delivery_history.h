@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/run_paths.h"
@@ -24,6 +25,11 @@ struct DeliveryEntry {
 
 // Next to the work file and the journal, in the output folder.
 std::string HistoryPath(const std::string& workPath);
+
+// A header line, then one line for each entry: stamp, length, lines, digest and output, CR LF
+// ended. Nothing unless `bytes` are exactly that.
+std::optional<std::vector<DeliveryEntry>> ParseDeliveryHistory(std::string_view bytes);
+std::string FormatDeliveryHistory(const std::vector<DeliveryEntry>& entries);
 
 // Empty when missing, a link, or damaged: a repeat is then only not caught.
 std::vector<DeliveryEntry> ReadDeliveryHistory(const std::string& path);
