@@ -17,13 +17,15 @@ constexpr bool kIgnoresCase = false;
 
 // ASCII only: the hand-over names are ASCII, and a byte of another code page is never one of
 // their letters.
-char Folded(char c) {
-    return kIgnoresCase && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+char Folded(char c, bool ignoreCase) {
+    return ignoreCase && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool SameText(std::string_view first, std::string_view second) {
-    return first.size() == second.size() && std::equal(first.begin(), first.end(), second.begin(),
-                                                       [](char a, char b) { return Folded(a) == Folded(b); });
+bool SameText(std::string_view first, std::string_view second, bool ignoreCase) {
+    return first.size() == second.size() &&
+           std::equal(first.begin(), first.end(), second.begin(), [ignoreCase](char a, char b) {
+               return Folded(a, ignoreCase) == Folded(b, ignoreCase);
+           });
 }
 
 // The name as the system resolves it.
@@ -52,16 +54,18 @@ std::vector<std::string> PollingFolderNames() {
 }
 
 bool IsHandOverName(const std::string& outputFileName) {
+    // Without case on every system: a Windows share or a memory card folds it, and
+    // "~~DATI.TXT" there is the work file.
     const std::string_view name = ResolvedName(outputFileName);
     for (const std::string& written : PollingFolderNames()) {
-        if (SameText(name, written)) return true;
+        if (SameText(name, written, true)) return true;
     }
     const std::string_view prefix = kWorkbookFolderPrefix;
-    return name.size() >= prefix.size() && SameText(name.substr(0, prefix.size()), prefix);
+    return name.size() >= prefix.size() && SameText(name.substr(0, prefix.size()), prefix, true);
 }
 
 bool SameFileName(const std::string& first, const std::string& second) {
-    return SameText(first, second);
+    return SameText(first, second, kIgnoresCase);
 }
 
 }  // namespace tallivo

@@ -13,8 +13,9 @@ std::vector<std::string> PollingFolderNames();
 // Whether the output file's name (its last part, after any folder) is one of the names the
 // polling program writes in the output folder, or begins a workbook's own folder. Output
 // written under such a name would land on the delivery, or be replaced or removed with it.
-// On Windows names are compared as the system does: without case, trailing dots and spaces
-// dropped, an alternate data stream named after a colon.
+// Compared without case on every system (a Windows share or a memory card folds it); on Windows
+// also as the system resolves names: trailing dots and spaces dropped, an alternate data stream
+// named after a colon.
 bool IsHandOverName(const std::string& outputFileName);
 
 // Whether two paths name the same file by their spelling alone: byte for byte, and on

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/config_places.h"
+#include "common/device_names.h"
 #include "common/file_framing.h"
 #include "common/hand_over_names.h"
 #include "common/verfil.h"
@@ -59,6 +60,10 @@ std::optional<Ending> RunSequence::checkSettings() {
     // hand-over would land on the delivery, and go with it.
     if (IsHandOverName(settings_.OutputFileName)) {
         window_.tell({.fact = Fact::HandOverName, .value = settings_.OutputFileName});
+        return Ending::HandOverName;
+    }
+    if (IsDeviceName(settings_.OutputFileName)) {
+        window_.tell({.fact = Fact::DeviceName, .value = settings_.OutputFileName});
         return Ending::HandOverName;
     }
     // A code outside 0-255 has no byte to stand for.

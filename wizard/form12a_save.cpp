@@ -9,6 +9,7 @@
 #include "common/code_page.h"
 #include "common/config_file.h"
 #include "common/delivery_options.h"
+#include "common/device_names.h"
 #include "common/existing_file_policy.h"
 #include "common/hand_over_names.h"
 #include "uikit/code_page_text.h"
@@ -165,6 +166,19 @@ void Form12a::SaveParameters() {
                                           "another name and save again.")
                                .arg(c.Text1->text()),
                            Title());
+        c.Text1->selectAll();
+        FocusOn(c.Text1);
+        return;
+    }
+    if (IsDeviceName(Bytes(c.Text1->text()))) {
+        MessageBox::inform(
+            this,
+            QStringLiteral("File name: \"%1\" is a name Windows keeps for a device (CON, PRN, "
+                           "AUX, NUL, COM1 to COM9, LPT1 to LPT9), and the output written there "
+                           "would never reach a file. Please choose another name and save "
+                           "again.")
+                .arg(c.Text1->text()),
+            Title());
         c.Text1->selectAll();
         FocusOn(c.Text1);
         return;

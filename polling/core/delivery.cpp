@@ -129,6 +129,11 @@ std::optional<Ending> Delivery::plan(std::chrono::system_clock::time_point taken
         return Ending::OutputFailed;
     }
     outputPath_ = *outputPath;
+    // Opened, a pipe would take the records nowhere and a device anywhere.
+    if (SpecialFileStands(outputPath_)) {
+        window_.tell(about(Fact::OutputNotAFile));
+        return Ending::OutputFailed;
+    }
     decideRepeatedLines();
     if (entry_ && repeatedLines_ == entry_->lines) {
         // Nothing new: an empty delivery, and the output is not even looked at.

@@ -134,6 +134,14 @@ bool PathExists(const std::string& path) {
     return !error && std::filesystem::exists(status);
 }
 
+bool SpecialFileStands(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code error;
+    const auto status = std::filesystem::status(PathFromBytes(path), error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+           !std::filesystem::is_directory(status);
+}
+
 bool ProbeFile(const std::string& path, Links links) {
     std::error_code error;
     std::FILE* file = OpenRegularFile(path, FileAccess::Read, links, error);

@@ -80,6 +80,10 @@ void SetHoldWait(HoldWait wait, std::chrono::milliseconds limit = kBriefHold);
 // True when something (a file, a folder, a dangling link) stands under the name.
 bool PathExists(const std::string& path);
 
+// True when something that is neither a regular file nor a folder stands under the name, links
+// followed: a pipe, a device, a socket.
+bool SpecialFileStands(const std::string& path);
+
 // True when a symbolic link stands under the name (on Windows a reparse point that names
 // another file: a symbolic link, a junction, a mount point).
 bool IsLink(const std::string& path);

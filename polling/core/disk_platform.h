@@ -30,10 +30,11 @@ std::error_code LinkRefused();
 bool UsableUnlinkedName(const std::string& path, std::error_code& error);
 const char* StdioMode(FileAccess access);
 
-// A descriptor opened for writing, or -1 with errno set.
+// A descriptor opened for writing, or -1 with errno set. The open never waits on what stands
+// under the name (a pipe without a reader); on POSIX anything but a regular file is refused.
 int OpenForWriting(const std::string& path, OpenMode mode);
 // A descriptor that writes at the end of the file, created when missing, others only
-// reading it meanwhile; or -1 with errno set.
+// reading it meanwhile; or -1 with errno set. Never waits, as OpenForWriting.
 int OpenForAppending(const std::string& path);
 // Bytes written, or -1 with errno set.
 long long WriteSome(int descriptor, const char* bytes, std::size_t size);

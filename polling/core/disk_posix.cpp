@@ -41,13 +41,38 @@ bool Sync(int descriptor) {
     return result == 0;
 }
 
-// O_NONBLOCK keeps a pipe under the name from holding an open for ever; it changes nothing
-// for a regular file.
+// O_NONBLOCK keeps a pipe or a device under the name from holding an open for ever (a FIFO
+// without a reader); O_NOCTTY keeps a terminal from becoming ours. Neither changes a regular file.
+constexpr int kNeverWaits = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
 int OpenNotFollowing(const std::string& path, int flags, Links links, std::error_code& error) {
-    const int descriptor = OpenRetrying(
-        path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | (links == Links::Refuse ? O_NOFOLLOW : 0));
+    const int descriptor =
+        OpenRetrying(path.c_str(), flags | kNeverWaits | (links == Links::Refuse ? O_NOFOLLOW : 0));
     if (descriptor < 0) error = links == Links::Refuse && errno == ELOOP ? LinkRefused() : LastError();
     return descriptor;
+}
+
+// Writes to a regular file wait for the disk as usual once it proved to be one.
+bool ClearNonBlocking(int descriptor) {
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    return flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// The descriptor when it is a regular file, ready to write; otherwise -1 with errno set, closed.
+int RegularOrClosed(int descriptor) {
+    if (descriptor < 0) return descriptor;
+    struct stat status;
+    int why = 0;
+    if (::fstat(descriptor, &status) != 0)
+        why = errno;
+    else if (!S_ISREG(status.st_mode))
+        why = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    else if (!ClearNonBlocking(descriptor))
+        why = errno;
+    if (why == 0) return descriptor;
+    ::close(descriptor);
+    errno = why;
+    return -1;
 }
 
 std::error_code NotARegularFile(mode_t mode) {
@@ -61,16 +86,17 @@ std::error_code NotARegularFile(mode_t mode) {
 namespace disk_platform {
 
 int OpenForWriting(const std::string& path, OpenMode mode) {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
+    // O_TRUNC leaves anything but a regular file as it is.
+    const int flags = O_WRONLY | O_CREAT | kNeverWaits |
                       (mode == OpenMode::Create   ? O_TRUNC
                        : mode == OpenMode::Append ? O_APPEND
                                                   : O_EXCL);
-    return ::open(path.c_str(), flags, 0666);
+    return RegularOrClosed(::open(path.c_str(), flags, 0666));
 }
 
 int OpenForAppending(const std::string& path) {
     // O_APPEND: every write lands at the end, whatever else happened to the file meanwhile.
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    return RegularOrClosed(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | kNeverWaits, 0666));
 }
 
 long long WriteSome(int descriptor, const char* bytes, std::size_t size) {
@@ -153,6 +179,7 @@ std::FILE* OpenRegularFile(const std::string& path, FileAccess access, Links lin
     struct stat status;
     if (::fstat(descriptor, &status) != 0) return fail(LastError());
     if (!S_ISREG(status.st_mode)) return fail(NotARegularFile(status.st_mode));
+    if (!ClearNonBlocking(descriptor)) return fail(LastError());
     if (access != FileAccess::Read) Tell(DiskStep::Create, path);
     if (access == FileAccess::Create) {
         if (::ftruncate(descriptor, 0) != 0) return fail(LastError());

@@ -111,6 +111,11 @@ std::string MessageText(const Message& m) {
             return "The setting OutputFileName holds \"" + m.value +
                    "\", a name this program hands the terminal's data over under: the records written there "
                    "would be lost. Choose another file name with the Wizard and retry !";
+        case Fact::DeviceName:
+            return "The setting OutputFileName holds \"" + m.value +
+                   "\", a name Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9): "
+                   "the records written there would never reach a file. Choose another file name with the "
+                   "Wizard and retry !";
         case Fact::BadCharacterCode:
             return BadCodeText(m);
         case Fact::StrangersLinkAsOutput:
@@ -196,6 +201,11 @@ std::string MessageText(const Message& m) {
                    KeptInWorkFile(m);
         case Fact::OutputNotCreated:
             return "Unable to create the output file " + m.output + KeptInWorkFile(m);
+        case Fact::OutputNotAFile:
+            return "The output file " + m.output +
+                   " is not a file but a pipe or a device, so nothing was written to it. Choose another file "
+                   "name with the Wizard and retry ! The data is kept in the work file " +
+                   m.work + kNextStartOffers;
         case Fact::WorkFileUnreadable:
             return "Unable to read the work file " + m.work + "; nothing was converted" + KeptInWorkFile(m);
         case Fact::RecordsNotWritten:
@@ -245,6 +255,7 @@ const char* MessageTitle(const Message& m) {
     switch (m.fact) {
         case Fact::OutputFolderMissing:
         case Fact::HandOverName:
+        case Fact::DeviceName:
         case Fact::BadCharacterCode:
         case Fact::StrangersLinkAsOutput:
         case Fact::LinkUnderRunName:

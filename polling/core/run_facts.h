@@ -49,6 +49,7 @@ struct DeliveriesShown {
 enum class Fact {
     OutputFolderMissing,
     HandOverName,            // value: OutputFileName
+    DeviceName,              // value: OutputFileName
     BadCharacterCode,        // setting, value
     StrangersLinkAsOutput,   // path
     LinkUnderRunName,        // path
@@ -74,6 +75,7 @@ enum class Fact {
     CutNotMade,                  // output, work
     JournalNotWritten,           // path: the journal, work
     OutputNotCreated,            // output, work
+    OutputNotAFile,              // output, work
     WorkFileUnreadable,          // work
     RecordsNotWritten,           // count: not written, total, written, output, work
     WorkFileReadFailed,          // written, output, work

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "common/code_page.h"
+#include "common/device_names.h"
+#include "common/hand_over_names.h"
 #include "support/test_files.h"
 
 namespace tallivo {
@@ -88,6 +90,29 @@ TEST(RunPaths, OutputFolderMissing) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(OutputFolderMissing(WithFolder(c.folder)), c.missing) << "folder '" << c.folder << "'";
+    }
+}
+
+// The output names both programs refuse, and their near misses, which stay usable.
+TEST(RunPaths, OutputNamesRefused) {
+    struct Case {
+        const char* name;
+        bool handOver;
+        bool device;
+    };
+    const Case cases[] = {
+        {"~~DATI.TXT", true, false},  // a memory card or a Windows share folds case
+        {"sub/~Dati.Txt", true, false}, {"~~WORKBOOK-x1", true, false}, {"~~dati.txt.bak", false, false},
+        {"CON", false, true},           {"con.txt", false, true},       {"sub/Nul.dat", false, true},
+        {"aux .txt", false, true},      {"COM1", false, true},          {"lpt9.TXT", false, true},
+        {"PRN.a.b", false, true},       {"CONOUT$", false, true},       {"COM0.txt", false, false},
+        {"COM10.txt", false, false},    {"CONSOLE.TXT", false, false},  {"XCON", false, false},
+        {"con/OUT.TXT", false, false},  // a folder's name is no file's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsHandOverName(c.name), c.handOver);
+        EXPECT_EQ(IsDeviceName(c.name), c.device);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <regex>
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #include <string>
@@ -296,11 +297,16 @@ TEST_F(RunTest, SettingThatCannotWorkEndsTheRunBeforeAnyFile) {
         "\", a name this program hands the terminal's data over under: the records "
         "written there would be lost. Choose another file name with the Wizard and "
         "retry !";
+    const std::string device =
+        "\", a name Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9): the "
+        "records written there would never reach a file. Choose another file name with the Wizard and "
+        "retry !";
     struct Row {
         const char* setting;
         void (*configure)(Settings&);
         const char* value;
         Ending ending = Ending::BadCharacterSetting;
+        bool device = false;
     };
     const std::vector<Row> rows{
         {"FileHeaderValue",
@@ -332,12 +338,23 @@ TEST_F(RunTest, SettingThatCannotWorkEndsTheRunBeforeAnyFile) {
          Ending::HandOverName},
         {"OutputFileName", [](Settings& s) { s.OutputFileName = "~~deliveries.history"; },
          "~~deliveries.history", Ending::HandOverName},
-#ifdef _WIN32  // one file there, whatever the case, and trailing dots and spaces are dropped
+        // A Windows share or a memory card folds case, on every system.
         {"OutputFileName", [](Settings& s) { s.OutputFileName = "~~DATI.TXT"; }, "~~DATI.TXT",
          Ending::HandOverName},
+        {"OutputFileName", [](Settings& s) { s.OutputFileName = "~Dati.Txt"; }, "~Dati.Txt",
+         Ending::HandOverName},
+#ifdef _WIN32  // trailing dots and spaces are dropped there
         {"OutputFileName", [](Settings& s) { s.OutputFileName = "~~dati.txt. "; }, "~~dati.txt. ",
          Ending::HandOverName},
 #endif
+        // Refused on every system: a shared folder may be read from Windows.
+        {"OutputFileName", [](Settings& s) { s.OutputFileName = "CON"; }, "CON", Ending::HandOverName, true},
+        {"OutputFileName", [](Settings& s) { s.OutputFileName = "nul.txt"; }, "nul.txt", Ending::HandOverName,
+         true},
+        {"OutputFileName", [](Settings& s) { s.OutputFileName = "Com1.dat"; }, "Com1.dat",
+         Ending::HandOverName, true},
+        {"OutputFileName", [](Settings& s) { s.OutputFileName = "LPT9"; }, "LPT9", Ending::HandOverName,
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.setting) + " " + row.value);
@@ -347,7 +364,9 @@ TEST_F(RunTest, SettingThatCannotWorkEndsTheRunBeforeAnyFile) {
         ScaricoS window(FastOptions());
         EXPECT_EQ(RunToEnd(window), row.ending);
         ExpectOneMessage(std::string("The setting ") + row.setting + " holds \"" + row.value +
-                             (row.ending == Ending::BadCharacterSetting ? notACode : handOver),
+                             (row.device                                  ? device
+                              : row.ending == Ending::BadCharacterSetting ? notACode
+                                                                          : handOver),
                          "TALLIVO");
         EXPECT_FALSE(Exists(folder / "~1~"));
         EXPECT_FALSE(Exists(folder / "OUTPUT.TXT"));
@@ -752,7 +771,12 @@ TEST_F(RunTest, OutputThatCannotBeCreatedKeepsTheWorkFile) {
         const char* policy;
         std::string inTheWay;  // a folder under this name, not empty
         std::string message;   // before "The data is kept ..."
+        bool fifo = false;     // a FIFO without a reader under the name instead
     };
+    const std::string notAFile =
+        "The output file " + (folder / "OUTPUT.TXT").string() +
+        " is not a file but a pipe or a device, so nothing was written to it. Choose "
+        "another file name with the Wizard and retry ! ";
     const std::string work = (folder / "~~dati.txt").string();
     const std::vector<Row> rows{
         // Opening it for writing fails, not as "busy".
@@ -763,13 +787,24 @@ TEST_F(RunTest, OutputThatCannotBeCreatedKeepsTheWorkFile) {
          "Unable to write the journal " + (folder / "~~dati.journal").string() +
              ", which lets an interrupted conversion be finished without doubling records, so nothing was "
              "converted. "},
+#ifndef _WIN32
+        // Opening one would wait for a reader for ever, the window frozen.
+        {"the output file is a FIFO, overwriting", "0", "OUTPUT.TXT", notAFile, true},
+        {"the output file is a FIFO, asking", "1", "OUTPUT.TXT", notAFile, true},
+        {"the output file is a FIFO, appending", "2", "OUTPUT.TXT", notAFile, true},
+#endif
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         MessageBox::clearShown();
         Configure([&](Settings& settings) { settings.ExistingFilePolicy = row.policy; });
         if (row.inTheWay != "OUTPUT.TXT") WriteFile(folder / "OUTPUT.TXT", "old\r\n");
-        std::filesystem::create_directories(folder / row.inTheWay / "inside");
+#ifndef _WIN32
+        if (row.fifo) {
+            ASSERT_EQ(::mkfifo((folder / row.inTheWay).string().c_str(), 0600), 0);
+        }
+#endif
+        if (!row.fifo) std::filesystem::create_directories(folder / row.inTheWay / "inside");
         ScaricoS window(FastOptions());
         EXPECT_EQ(RunToEnd(window, [&] { Deliver(kThreeLines); }), Ending::OutputFailed);
         ExpectOneMessage(row.message + "The data is kept in the work file " + work + kNextStartKeeps,

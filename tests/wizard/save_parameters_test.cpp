@@ -223,11 +223,15 @@ const std::vector<Refusal>& Refusals() {
         {"the history's new copy",
          [](const Form12aControls& c) { c.Text1->setText(QStringLiteral("~~deliveries.history.new")); },
          "File name: \"~~deliveries.history.new\" is a name", "Text1"},
-#ifdef _WIN32  // names ignore case there
+        // On every system: a Windows share or a memory card folds case.
         {"the data file's name in capitals",
          [](const Form12aControls& c) { c.Text1->setText(QStringLiteral("~DATI.TXT")); },
          "File name: \"~DATI.TXT\" is a name", "Text1"},
-#endif
+        {"a device's name", [](const Form12aControls& c) { c.Text1->setText(QStringLiteral("CON")); },
+         "File name: \"CON\" is a name Windows keeps for a device", "Text1"},
+        {"a device's name with an extension, any case",
+         [](const Form12aControls& c) { c.Text1->setText(QStringLiteral("sub/lpt1.Txt")); },
+         "File name: \"sub/lpt1.Txt\" is a name Windows keeps for a device", "Text1"},
         {"quote in the folder",
          [](const Form12aControls& c) { c.Text4->setText(QStringLiteral("C:\\\"x\"")); },
          "Folder: the double quote", "Text4"},
