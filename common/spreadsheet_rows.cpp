@@ -6,6 +6,7 @@
 #include "common/gs1_check_digit.h"
 #include "common/gs1_element_string.h"
 #include "common/numbers.h"
+#include "common/sha256.h"
 
 namespace tallivo {
 
@@ -94,6 +95,13 @@ std::size_t SheetTextWidth(std::string_view utf8) {
 }
 
 void ArticleTotals::add(std::string_view barcode, double quantity) {
+    // A cell shows no more than its first kCellCharacters; past them a digest of the whole tells
+    // two barcodes apart, so a long one costs no more than a cell holds.
+    std::string longKey;
+    if (barcode.size() > kCellCharacters) {
+        longKey.assign(barcode.substr(0, kCellCharacters)).append(1, '\0').append(Sha256Hex(barcode));
+        barcode = longKey;
+    }
     auto entry = index_.find(barcode);
     if (entry == index_.end()) {
         Total& added = totals_.emplace_back(Total{std::string(barcode), 0, 0});

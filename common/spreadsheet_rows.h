@@ -46,6 +46,7 @@ std::size_t SheetTextWidth(std::string_view utf8);
 class ArticleTotals {
   public:
     struct Total {
+        // Past kCellCharacters: those, a NUL and the whole barcode's digest (the cell shows the first part).
         std::string barcode;
         double quantity = 0;
         std::uint64_t lines = 0;

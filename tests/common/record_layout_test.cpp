@@ -251,6 +251,18 @@ TEST(RecordLayoutTest, SplitForSheetKeepsTheDeliveredFields) {
     EXPECT_EQ(totals.totals()[0].quantity, 2.5);
     EXPECT_EQ(totals.totals()[0].lines, 2u);
     EXPECT_EQ(totals.totals()[1].barcode, "5");
+    // Barcodes longer than a cell: kept to a cell's length, told apart past it by their digest.
+    const std::string longBarcode(1 << 20, '7');
+    std::string otherEnd = longBarcode;
+    otherEnd.back() = '8';
+    totals.add(longBarcode, 1);
+    totals.add(otherEnd, 1);
+    totals.add(longBarcode, 1);
+    ASSERT_EQ(totals.totals().size(), 4u);
+    EXPECT_EQ(totals.totals()[2].lines, 2u);
+    EXPECT_EQ(totals.totals()[3].lines, 1u);
+    EXPECT_LT(totals.totals()[2].barcode.size(), kCellCharacters + 100);
+    EXPECT_EQ(SheetText(totals.totals()[3].barcode), SheetText(otherEnd));
     // The articles: a UPC-A and its EAN-13 are one GTIN; batches under their GTIN, in order.
     GtinTotals gtins;
     for (const auto& [barcode, quantity] :
