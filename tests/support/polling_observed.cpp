@@ -16,6 +16,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#undef MessageBox  // windows.h's macro would rename the program's own class
 #else
 #include <csignal>
 #endif
