@@ -236,11 +236,15 @@ long long WriteSome(int descriptor, const char* bytes, std::size_t size) {
     return _write(descriptor, bytes, static_cast<unsigned int>(size));
 }
 
-long long CutBack(int descriptor, std::size_t bytes) {
-    const long long end = _lseeki64(descriptor, 0, SEEK_END);
-    const long long start = end - static_cast<long long>(bytes);
-    if (end < 0 || start < 0 || _chsize_s(descriptor, start) != 0) return -1;
-    return start;
+long long EndOfOwnWrite(int descriptor) {
+    // The runtime's append seeks to the end before each write, which leaves the position where
+    // it ended. No other writer shares the file while it is open; checked all the same.
+    const long long own = _telli64(descriptor);
+    return own >= 0 && own == _filelengthi64(descriptor) ? own : -1;
+}
+
+bool CutTo(int descriptor, long long size) {
+    return _chsize_s(descriptor, size) == 0;
 }
 
 bool SyncDescriptor(int descriptor) {
