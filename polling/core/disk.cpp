@@ -173,7 +173,8 @@ WriteStatus WriteAll(const std::string& path, int descriptor, std::string_view b
     while (!bytes.empty()) {
         // The rest of a part written goes on only right after it: another program's bytes in
         // between would split the record.
-        if (bytes.size() != total && disk_platform::EndOfOwnWrite(descriptor) < 0) return WriteStatus::Failed;
+        if (bytes.size() != total && disk_platform::EndOfOwnWrite(descriptor) < 0)
+            return giveUp(WriteStatus::Failed);
         const std::size_t chunk = bytes.size() < kMaxChunk ? bytes.size() : kMaxChunk;
         const long long written = disk_platform::WriteSome(descriptor, bytes.data(), chunk);
         if (written < 0) {

@@ -143,7 +143,8 @@ TEST(RunJournal, ReadsBackOnlyAWholeJournal) {
 
 // How far an interrupted run got, read from the output against the work file formatted
 // again with the journal's settings. Anything that is not exactly the run's own bytes
-// (with at most its last line cut short) gives no resume point.
+// (with at most its last line cut short) gives no resume point. A line another program appends
+// after the output was read (while the question waits) is never cut off with the line cut short.
 TEST(ResumePoint, FoundOnlyWhereTheOutputHoldsWhatTheRunWrote) {
     const std::string data = "111;1;A;B;01/01/2001;01:01\r\n222;2;A;B;02/02/2002;02:02\r\nno separator\r\n";
     const std::string header = "HEAD\r\n";
@@ -163,6 +164,7 @@ TEST(ResumePoint, FoundOnlyWhereTheOutputHoldsWhatTheRunWrote) {
         std::uint64_t records = 0;
         std::size_t trailerLines = 0;
         std::function<void(RunJournal&)> change = {};
+        const char* appendedSince = nullptr;  // by another program, once the point was found
     };
     const std::vector<Row> rows{
         {"created, no output file yet", true, std::nullopt, 0, true},
@@ -172,6 +174,24 @@ TEST(ResumePoint, FoundOnlyWhereTheOutputHoldsWhatTheRunWrote) {
         {"created, a record cut short", true, header + records[0] + "222|2|",
          header.size() + records[0].size(), false, 1},
         {"created, all records", true, header + allRecords, header.size() + allRecords.size(), false, 3},
+        {"created, a record cut short, then another program's line",
+         true,
+         header + records[0] + "222|2|",
+         header.size() + records[0].size(),
+         false,
+         1,
+         0,
+         {},
+         "OTHER\r\n"},
+        {"created, all records, then another program's line",
+         true,
+         header + allRecords,
+         header.size() + allRecords.size(),
+         false,
+         3,
+         0,
+         {},
+         "OTHER\r\n"},
         {"created, terminator cut short", true, header + allRecords + "\x1a",
          header.size() + allRecords.size(), false, 3},
         {"created, everything", true, header + allRecords + terminator + message,
@@ -235,7 +255,14 @@ TEST(ResumePoint, FoundOnlyWhereTheOutputHoldsWhatTheRunWrote) {
         EXPECT_EQ(point->trailerLinesWritten, row.trailerLines);
         EXPECT_TRUE(point->settings == journal.settings);
 
-        // Only a line cut short goes.
+        // Only a line cut short goes, and only while nothing follows it.
+        if (row.appendedSince) {
+            WriteFile(output, *row.output + row.appendedSince);
+            const bool cutShort = row.output->size() > *row.keep;
+            EXPECT_EQ(CutToResumePoint(output, *point), cutShort ? WriteStatus::Failed : WriteStatus::Ok);
+            EXPECT_EQ(ReadFile(output), *row.output + row.appendedSince);
+            continue;
+        }
         EXPECT_EQ(CutToResumePoint(output, *point), WriteStatus::Ok);
         if (row.output) {
             EXPECT_EQ(ReadFile(output), row.output->substr(0, *row.keep));
