@@ -141,9 +141,19 @@ bool OwnedByUs(HANDLE handle) {
     return ours;
 }
 
+// Only a file on a disk is written: a device (CON, COM1) or a pipe may take a write it never
+// finishes, or hold a flush until its reader has read everything. Otherwise the handle is
+// closed and INVALID_HANDLE_VALUE returned, the last error set.
+HANDLE OnDiskOrClosed(HANDLE handle) {
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) == FILE_TYPE_DISK) return handle;
+    CloseHandle(handle);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+}
+
 // The user's output file, links followed, opened to be written.
 HANDLE OpenToWrite(const std::string& path) {
-    return CreateWhileHeld(path, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    return OnDiskOrClosed(CreateWhileHeld(path, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
 }
 
 // With FILE_FLAG_OPEN_REPARSE_POINT a link is opened as itself, so it can be told apart and
@@ -214,15 +224,21 @@ int OpenForWriting(const std::string& path, OpenMode mode) {
                        : mode == OpenMode::Append ? _O_APPEND
                                                   : _O_EXCL);
     const std::wstring name = Name(path);
-    return WhileHeld(
+    const int descriptor = WhileHeld(
         path, [&] { return _wopen(name.c_str(), flags, _S_IREAD | _S_IWRITE); },
-        [](int descriptor) { return descriptor < 0; });
+        [](int opened) { return opened < 0; });
+    if (descriptor < 0 || GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor))) == FILE_TYPE_DISK)
+        return descriptor;
+    _close(descriptor);  // a device or a pipe, as OnDiskOrClosed refuses it
+    SetRuntimeError(ERROR_INVALID_PARAMETER);
+    return -1;
 }
 
 int OpenForAppending(const std::string& path) {
     // Readers are welcome (an import program following the file); another writer or a
     // deletion while records go in is not. The runtime's append flag writes at the end.
-    HANDLE handle = CreateWhileHeld(path, GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ);
+    HANDLE handle = OnDiskOrClosed(
+        CreateWhileHeld(path, GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ));
     if (handle == INVALID_HANDLE_VALUE) {
         SetRuntimeError(GetLastError());
         return -1;
