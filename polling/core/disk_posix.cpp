@@ -161,12 +161,6 @@ bool RegularFileStands(const std::string& path) {
     return !path.empty() && ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-bool SameFile(const std::string& first, const std::string& second) {
-    struct stat one, other;
-    return !first.empty() && !second.empty() && ::lstat(first.c_str(), &one) == 0 &&
-           ::lstat(second.c_str(), &other) == 0 && one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
 std::FILE* OpenRegularFile(const std::string& path, FileAccess access, Links links, std::error_code& error) {
     error.clear();
     if (!UsableName(path, error)) return nullptr;
