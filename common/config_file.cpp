@@ -1,9 +1,8 @@
 #include "common/config_file.h"
 
-#include <fstream>
 #include <numeric>
 
-#include "common/regular_file_reader.h"
+#include "common/regular_file.h"
 
 namespace tallivo {
 
@@ -161,12 +160,7 @@ WriteOutcome WriteConfigurationFile(const std::filesystem::path& path, const Set
 }
 
 WriteOutcome WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return WriteOutcome::CannotWrite;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    // A full disk often shows only when the buffer is flushed or the file closed.
-    out.close();
-    return out.fail() ? WriteOutcome::CannotWrite : WriteOutcome::Written;
+    return WriteRegularFile(path, bytes) ? WriteOutcome::Written : WriteOutcome::CannotWrite;
 }
 
 }  // namespace tallivo

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "common/regular_file_reader.h"
+#include "common/regular_file.h"
 
 namespace tallivo {
 

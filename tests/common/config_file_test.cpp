@@ -242,10 +242,12 @@ TEST(ConfigFile, UnwritablePlacesReportCannotWrite) {
               WriteOutcome::CannotWrite);
     EXPECT_EQ(WriteConfigurationFile(folder.path(), SavedWizardDefaults()), WriteOutcome::CannotWrite);
 #ifdef __linux__
-    // A device that is always full: the open succeeds and only the flush at close fails.
+    // A device that is always full, and a pipe no one reads, which would hold the open for ever.
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_EQ(WriteConfigurationFile("/dev/full", SavedWizardDefaults()), WriteOutcome::CannotWrite);
     }
+    ASSERT_EQ(::mkfifo((folder / "pipe.cfg").c_str(), 0600), 0);
+    EXPECT_EQ(WriteConfigurationFile(folder / "pipe.cfg", SavedWizardDefaults()), WriteOutcome::CannotWrite);
 #endif
 }
 
@@ -359,7 +361,7 @@ TEST(DeliveryOptionsFile, ExactBytesAndDamagedFilesMeanBothOff) {
         const char* name;
         std::string bytes;
         DeliveryOptions expected;
-        bool pipe = false;  // a FIFO under the name, which no one writes into
+        bool pipe = false;  // a FIFO under the name, which no one writes into or reads
     };
     const std::vector<Row> rows{
         {"both on", "StayOnline=1\r\nNewFileEachDelivery=1\r\n", {true, true}},
@@ -399,6 +401,7 @@ TEST(DeliveryOptionsFile, ExactBytesAndDamagedFilesMeanBothOff) {
             std::filesystem::remove(place);
             ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0);
             EXPECT_EQ(ReadDeliveryOptions(place), row.expected);
+            EXPECT_EQ(WriteDeliveryOptions(place, {true, false}), WriteOutcome::CannotWrite);
             std::filesystem::remove(place);
             continue;
         }
