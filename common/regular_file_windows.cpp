@@ -40,7 +40,7 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, st
 }
 
 bool WriteRegularFile(const std::filesystem::path& path, std::string_view bytes) {
-    // OPEN_ALWAYS, then emptied: CREATE_ALWAYS would refuse a hidden file and empty a device.
+    // Emptied only once it proved to be a file on a disk (CREATE_ALWAYS would empty it at the open).
     HANDLE handle = OpenOnDisk(path, GENERIC_WRITE, OPEN_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE) return false;
     bool written = SetEndOfFile(handle);
