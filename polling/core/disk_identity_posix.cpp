@@ -1,8 +1,12 @@
+// Which file a name names, on Linux and other POSIX systems.
 #include <sys/stat.h>
 
+#include "polling/core/disk.h"
 #include "polling/core/disk_platform.h"
 
-namespace tallivo::disk_platform {
+namespace tallivo {
+
+namespace disk_platform {
 
 // Another program may move or delete the output while it is open (an import program that takes
 // the file as soon as it appears): what was written after that is in no file under the name.
@@ -13,4 +17,12 @@ bool StillUnderItsName(int descriptor, const std::string& path) {
     return ::stat(path.c_str(), &named) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
-}  // namespace tallivo::disk_platform
+}  // namespace disk_platform
+
+bool SameFile(const std::string& first, const std::string& second) {
+    struct stat one, other;
+    return !first.empty() && !second.empty() && ::lstat(first.c_str(), &one) == 0 &&
+           ::lstat(second.c_str(), &other) == 0 && one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+}  // namespace tallivo

@@ -103,11 +103,16 @@ long long WriteSome(int descriptor, const char* bytes, std::size_t size) {
     return static_cast<long long>(::write(descriptor, bytes, size));
 }
 
-long long CutBack(int descriptor, std::size_t bytes) {
-    const off_t end = ::lseek(descriptor, 0, SEEK_END);
-    const off_t start = end - static_cast<off_t>(bytes);
-    if (end < 0 || start < 0 || ::ftruncate(descriptor, start) != 0) return -1;
-    return static_cast<long long>(start);
+long long EndOfOwnWrite(int descriptor) {
+    // A write leaves the position where it ended, with O_APPEND too; one that failed leaves it.
+    const off_t own = ::lseek(descriptor, 0, SEEK_CUR);
+    struct stat status;
+    if (own < 0 || ::fstat(descriptor, &status) != 0 || status.st_size != own) return -1;
+    return static_cast<long long>(own);
+}
+
+bool CutTo(int descriptor, long long size) {
+    return ::ftruncate(descriptor, static_cast<off_t>(size)) == 0;
 }
 
 bool SyncDescriptor(int descriptor) {
@@ -154,12 +159,6 @@ bool IsStrangersLink(const std::string& path) {
 bool RegularFileStands(const std::string& path) {
     struct stat status;
     return !path.empty() && ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-bool SameFile(const std::string& first, const std::string& second) {
-    struct stat one, other;
-    return !first.empty() && !second.empty() && ::lstat(first.c_str(), &one) == 0 &&
-           ::lstat(second.c_str(), &other) == 0 && one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 std::FILE* OpenRegularFile(const std::string& path, FileAccess access, Links links, std::error_code& error) {

@@ -1,18 +1,16 @@
 // The disk on Windows.
-#include <aclapi.h>
+#include "polling/core/disk_windows.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
-// After windows.h, which it needs.
-#include <sddl.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
-#include <vector>
 
 #include "common/code_page.h"
 #include "polling/core/disk.h"
@@ -24,17 +22,17 @@ using disk_platform::LinkRefused;
 using disk_platform::Tell;
 using disk_platform::UsableName;
 using disk_platform::UsableUnlinkedName;
+using disk_windows::ErrorFrom;
+using disk_windows::kShareAll;
+using disk_windows::LastError;
+using disk_windows::Name;
 
-namespace {
+namespace disk_windows {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// Every name reaches the system through here, and only W calls take it.
 std::wstring Name(const std::string& path) {
     return PathFromBytes(path).native();
 }
 
-// The portable conditions for the failures callers tell apart; the system's own code otherwise.
 std::error_code ErrorFrom(DWORD code) {
     switch (code) {
         case ERROR_FILE_NOT_FOUND:
@@ -53,6 +51,10 @@ std::error_code ErrorFrom(DWORD code) {
 std::error_code LastError() {
     return ErrorFrom(GetLastError());
 }
+
+}  // namespace disk_windows
+
+namespace {
 
 // The reparse tag of the file behind the handle (opened as itself), 0 for none.
 DWORD ReparseTag(HANDLE handle) {
@@ -111,39 +113,19 @@ bool NotDone(BOOL done) {
     return !done;
 }
 
-// The TOKEN_USER of the program's own user; empty when it cannot be read.
-std::vector<unsigned char> CurrentUser() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> buffer(size);
-    const bool read = size != 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
-    CloseHandle(token);
-    if (!read) buffer.clear();
-    return buffer;
-}
-
-bool IsCurrentUser(PSID owner) {
-    const std::vector<unsigned char> user = CurrentUser();
-    return !user.empty() && EqualSid(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid, owner);
-}
-
-// Owned by the user or the administrators (an elevated program's files are theirs).
-bool OwnedByUs(HANDLE handle) {
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                        &descriptor) != ERROR_SUCCESS)
-        return false;
-    const bool ours = IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsCurrentUser(owner);
-    LocalFree(descriptor);
-    return ours;
+// Only a file on a disk is written: a device (CON, COM1) or a pipe may take a write it never
+// finishes, or hold a flush until its reader has read everything. Otherwise the handle is
+// closed and INVALID_HANDLE_VALUE returned, the last error set.
+HANDLE OnDiskOrClosed(HANDLE handle) {
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) == FILE_TYPE_DISK) return handle;
+    CloseHandle(handle);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
 }
 
 // The user's output file, links followed, opened to be written.
 HANDLE OpenToWrite(const std::string& path) {
-    return CreateWhileHeld(path, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    return OnDiskOrClosed(CreateWhileHeld(path, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
 }
 
 // With FILE_FLAG_OPEN_REPARSE_POINT a link is opened as itself, so it can be told apart and
@@ -214,15 +196,21 @@ int OpenForWriting(const std::string& path, OpenMode mode) {
                        : mode == OpenMode::Append ? _O_APPEND
                                                   : _O_EXCL);
     const std::wstring name = Name(path);
-    return WhileHeld(
+    const int descriptor = WhileHeld(
         path, [&] { return _wopen(name.c_str(), flags, _S_IREAD | _S_IWRITE); },
-        [](int descriptor) { return descriptor < 0; });
+        [](int opened) { return opened < 0; });
+    if (descriptor < 0 || GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor))) == FILE_TYPE_DISK)
+        return descriptor;
+    _close(descriptor);  // a device or a pipe, as OnDiskOrClosed refuses it
+    SetRuntimeError(ERROR_INVALID_PARAMETER);
+    return -1;
 }
 
 int OpenForAppending(const std::string& path) {
     // Readers are welcome (an import program following the file); another writer or a
     // deletion while records go in is not. The runtime's append flag writes at the end.
-    HANDLE handle = CreateWhileHeld(path, GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ);
+    HANDLE handle = OnDiskOrClosed(
+        CreateWhileHeld(path, GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ));
     if (handle == INVALID_HANDLE_VALUE) {
         SetRuntimeError(GetLastError());
         return -1;
@@ -236,11 +224,15 @@ long long WriteSome(int descriptor, const char* bytes, std::size_t size) {
     return _write(descriptor, bytes, static_cast<unsigned int>(size));
 }
 
-long long CutBack(int descriptor, std::size_t bytes) {
-    const long long end = _lseeki64(descriptor, 0, SEEK_END);
-    const long long start = end - static_cast<long long>(bytes);
-    if (end < 0 || start < 0 || _chsize_s(descriptor, start) != 0) return -1;
-    return start;
+long long EndOfOwnWrite(int descriptor) {
+    // The runtime's append seeks to the end before each write, which leaves the position where
+    // it ended. No other writer shares the file while it is open; checked all the same.
+    const long long own = _telli64(descriptor);
+    return own >= 0 && own == _filelengthi64(descriptor) ? own : -1;
+}
+
+bool CutTo(int descriptor, long long size) {
+    return _chsize_s(descriptor, size) == 0;
 }
 
 bool SyncDescriptor(int descriptor) {
@@ -262,34 +254,6 @@ bool IsFolder(const std::string& path) {
     return std::filesystem::is_directory(PathFromBytes(path), ignored);
 }
 
-bool MakeOwnerOnlyFolder(const std::string& path, std::error_code& error) {
-    error.clear();
-    if (!UsableName(path, error)) return false;
-    const std::vector<unsigned char> user = CurrentUser();
-    LPWSTR sid = nullptr;
-    if (user.empty() ||
-        !ConvertSidToStringSidW(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid, &sid)) {
-        error = LastError();
-        return false;
-    }
-    // Protected, so nothing is inherited from the output folder; the one entry is inherited by
-    // what is made inside.
-    const std::wstring rights = L"D:P(A;OICI;FA;;;" + std::wstring(sid) + L")";
-    LocalFree(sid);
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(rights.c_str(), SDDL_REVISION_1, &descriptor,
-                                                              nullptr)) {
-        error = LastError();
-        return false;
-    }
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-    // Fails on any name that stands already, a link among them.
-    const bool made = CreateDirectoryW(Name(path).c_str(), &attributes);
-    if (!made) error = LastError();
-    LocalFree(descriptor);
-    return made;
-}
-
 bool Skip(std::FILE* file, std::uint64_t bytes) {
     return _fseeki64(file, static_cast<long long>(bytes), SEEK_CUR) == 0;
 }
@@ -309,51 +273,12 @@ bool IsLink(const std::string& path) {
     return tag == 0 || ReparseTagNamesAnotherFile(tag);
 }
 
-bool IsStrangersLink(const std::string& path) {
-    if (!IsLink(path)) return false;
-    // The link itself, not what it points at.
-    HANDLE handle = CreateFileW(Name(path).c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return true;  // an owner that cannot be told is no one's
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD result = GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                                         nullptr, nullptr, &descriptor);
-    CloseHandle(handle);
-    if (result != ERROR_SUCCESS) return true;
-    const bool trusted = IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
-                         IsWellKnownSid(owner, WinLocalSystemSid) || IsCurrentUser(owner);
-    LocalFree(descriptor);
-    return !trusted;
-}
-
 bool RegularFileStands(const std::string& path) {
     if (path.empty()) return false;
     // The attributes come from the folder's entry: no open, so no sharing to be refused.
     const DWORD attributes = GetFileAttributesW(Name(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || !IsLink(path);
-}
-
-bool SameFile(const std::string& first, const std::string& second) {
-    BY_HANDLE_FILE_INFORMATION information[2];
-    const std::string* names[2] = {&first, &second};
-    for (int i = 0; i < 2; ++i) {
-        HANDLE handle = CreateFileW(Name(*names[i]).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) return false;
-        const bool read = GetFileInformationByHandle(handle, &information[i]);
-        CloseHandle(handle);
-        if (!read) return false;
-        // Some network shares and ReFS report no id (0): that proves nothing. One file under two
-        // names has two links.
-        if ((information[i].nFileIndexHigh == 0 && information[i].nFileIndexLow == 0) ||
-            information[i].nNumberOfLinks < 2)
-            return false;
-    }
-    return information[0].dwVolumeSerialNumber == information[1].dwVolumeSerialNumber &&
-           information[0].nFileIndexHigh == information[1].nFileIndexHigh &&
-           information[0].nFileIndexLow == information[1].nFileIndexLow;
 }
 
 std::FILE* OpenRegularFile(const std::string& path, FileAccess access, Links links, std::error_code& error) {
@@ -512,59 +437,6 @@ bool RemoveFile(const std::string& path, std::error_code& error) {
         return false;
     }
     Tell(DiskStep::Unlink, path);
-    return true;
-}
-
-bool RemovePrivateFolder(const std::string& path, std::error_code& error) {
-    error.clear();
-    if (!UsableName(path, error)) return false;
-    std::wstring folder = Name(path);
-    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
-    // Held without delete sharing while its files go, so it cannot be renamed or replaced by
-    // a link meanwhile; opened as itself, so a link under the name is seen and left.
-    HANDLE handle = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | READ_CONTROL,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        error = LastError();
-        return false;
-    }
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(handle, &information)) {
-        error = LastError();
-    } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        error = LinkRefused();
-    } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        error = std::make_error_code(std::errc::not_a_directory);
-    } else if (!OwnedByUs(handle)) {
-        error = std::make_error_code(std::errc::permission_denied);
-    }
-    if (!error) {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found,
-                                         FindExSearchNameMatch, nullptr, 0);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..") continue;
-                // A folder in it is none of ours and stays; DeleteFileW takes a link as a name.
-                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-                    DeleteFileW((folder + L"\\" + name).c_str())) {
-                    Tell(DiskStep::Unlink, path + BytesFromPath(std::filesystem::path(name)));
-                } else if (!error) {
-                    error = LastError();
-                    if (!error) error = std::make_error_code(std::errc::directory_not_empty);
-                }
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-    }
-    CloseHandle(handle);
-    if (error) return false;
-    if (!RemoveDirectoryW(folder.c_str())) {
-        error = LastError();
-        return false;
-    }
     return true;
 }
 
