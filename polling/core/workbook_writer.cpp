@@ -1,7 +1,5 @@
 #include "polling/core/workbook_writer.h"
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -20,6 +18,7 @@
 #include "polling/core/leftover_files.h"
 #include "polling/core/work_file_reader.h"
 #include "polling/core/workbook_check.h"
+#include "polling/core/workbook_file.h"
 
 namespace tallivo {
 
@@ -127,124 +126,6 @@ bool PlanSheets(const WorkbookJob& job, SheetPlan& plan, WorkbookResult& result)
         return true;
     });
 }
-
-// The workbook being written; closed (written out) exactly once.
-class Workbook {
-  public:
-    Workbook(const std::string& name, const std::string& scratchFolder, std::time_t created) {
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        // Its scratch files beside it: a folder it may write to, and no one else's.
-        options.tmpdir = scratchFolder.empty() ? nullptr : const_cast<char*>(scratchFolder.c_str());
-        book_ = workbook_new_opt(name.c_str(), &options);
-        if (book_ == nullptr) return;
-        lxw_doc_properties properties{};
-        properties.created = created;
-        workbook_set_properties(book_, &properties);
-        bold_ = workbook_add_format(book_);
-        format_set_bold(bold_);
-        text_ = workbook_add_format(book_);
-        format_set_num_format(text_, "@");
-        // Not one of the built-in date formats, which each program shows in its own locale's form.
-        date_ = workbook_add_format(book_);
-        format_set_num_format(date_, "yyyy-mm-dd");
-    }
-    ~Workbook() { close(); }
-    Workbook(const Workbook&) = delete;
-    Workbook& operator=(const Workbook&) = delete;
-
-    bool opened() const { return book_ != nullptr; }
-    // Rows with cells in each sheet so far, in the order the sheets were added.
-    const std::vector<std::uint64_t>& sheetRows() const { return sheetRows_; }
-
-    lxw_error close() {
-        if (book_ == nullptr) return LXW_NO_ERROR;
-        lxw_workbook* book = book_;
-        book_ = nullptr;
-        return workbook_close(book);
-    }
-
-    // Sheets named "Records", "Records (2)" ... each with its caption row, frozen and filtered.
-    class Series {
-      public:
-        Series(Workbook& book, const char* name, std::vector<std::string> captions,
-               std::vector<double> widths, std::vector<bool> textColumns, std::uint32_t rows)
-            : book_(book),
-              name_(name),
-              captions_(std::move(captions)),
-              widths_(std::move(widths)),
-              textColumns_(std::move(textColumns)),
-              rows_(rows) {}
-        ~Series() { endSheet(); }
-        Series(const Series&) = delete;
-        Series& operator=(const Series&) = delete;
-
-        // The row the next record goes in, on a new sheet when this one is full.
-        lxw_worksheet* nextRow(lxw_row_t& row) {
-            if (sheet_ == nullptr || row_ >= rows_) startSheet();
-            row = row_++;
-            return sheet_;
-        }
-        // The row just given has cells: a row without any is not in the sheet at all.
-        void filled() { ++book_.sheetRows_.back(); }
-        // The first failure of any write, kept for the end.
-        void check(lxw_error error) {
-            if (error != LXW_NO_ERROR && error_ == LXW_NO_ERROR) error_ = error;
-        }
-        lxw_error error() const { return error_; }
-        lxw_format* text() const { return book_.text_; }
-        lxw_format* date() const { return book_.date_; }
-        void finish() {
-            if (sheet_ == nullptr) startSheet();  // an empty sheet still shows its captions
-            endSheet();
-        }
-
-      private:
-        void startSheet() {
-            endSheet();
-            ++count_;
-            const std::string name = count_ == 1 ? name_ : name_ + " (" + std::to_string(count_) + ")";
-            sheet_ = workbook_add_worksheet(book_.book_, name.c_str());
-            if (sheet_ == nullptr) {
-                check(LXW_ERROR_MEMORY_MALLOC_FAILED);
-                return;
-            }
-            for (std::size_t column = 0; column < widths_.size(); ++column) {
-                const auto at = static_cast<lxw_col_t>(column);
-                check(worksheet_set_column(sheet_, at, at, widths_[column],
-                                           textColumns_[column] ? book_.text_ : nullptr));
-                check(worksheet_write_string(sheet_, 0, at, captions_[column].c_str(), book_.bold_));
-            }
-            worksheet_freeze_panes(sheet_, 1, 0);
-            row_ = 1;
-            book_.sheetRows_.push_back(1);
-        }
-        void endSheet() {
-            if (sheet_ == nullptr) return;
-            const auto lastColumn = static_cast<lxw_col_t>(captions_.size() - 1);
-            check(worksheet_autofilter(sheet_, 0, 0, row_ - 1, lastColumn));
-            sheet_ = nullptr;
-        }
-
-        Workbook& book_;
-        std::string name_;
-        std::vector<std::string> captions_;
-        std::vector<double> widths_;
-        std::vector<bool> textColumns_;
-        std::uint32_t rows_;
-        lxw_worksheet* sheet_ = nullptr;
-        lxw_row_t row_ = 0;
-        int count_ = 0;
-        lxw_error error_ = LXW_NO_ERROR;
-    };
-
-  private:
-    lxw_workbook* book_ = nullptr;
-    std::vector<std::uint64_t> sheetRows_;
-    lxw_format* bold_ = nullptr;
-    lxw_format* text_ = nullptr;
-    lxw_format* date_ = nullptr;
-};
 
 void WriteText(Workbook::Series& sheets, lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column,
                std::string_view bytes) {
