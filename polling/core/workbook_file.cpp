@@ -44,6 +44,20 @@ void Workbook::Series::finish() {
     endSheet();
 }
 
+void Workbook::Series::finish(std::vector<double> widths) {
+    finish();
+    widths_ = std::move(widths);
+    for (lxw_worksheet* sheet : sheets_) setColumns(sheet);
+}
+
+void Workbook::Series::setColumns(lxw_worksheet* sheet) {
+    for (std::size_t column = 0; column < widths_.size(); ++column) {
+        const auto at = static_cast<lxw_col_t>(column);
+        check(worksheet_set_column(sheet, at, at, widths_[column],
+                                   textColumns_[column] ? book_.text_ : nullptr));
+    }
+}
+
 void Workbook::Series::startSheet() {
     endSheet();
     ++count_;
@@ -53,12 +67,12 @@ void Workbook::Series::startSheet() {
         check(LXW_ERROR_MEMORY_MALLOC_FAILED);
         return;
     }
-    for (std::size_t column = 0; column < widths_.size(); ++column) {
-        const auto at = static_cast<lxw_col_t>(column);
-        check(worksheet_set_column(sheet_, at, at, widths_[column],
-                                   textColumns_[column] ? book_.text_ : nullptr));
-        check(worksheet_write_string(sheet_, 0, at, captions_[column].c_str(), book_.bold_));
-    }
+    sheets_.push_back(sheet_);
+    // The columns' formats in place before any cell, as a cell without a format takes its column's.
+    setColumns(sheet_);
+    for (std::size_t column = 0; column < captions_.size(); ++column)
+        check(worksheet_write_string(sheet_, 0, static_cast<lxw_col_t>(column), captions_[column].c_str(),
+                                     book_.bold_));
     worksheet_freeze_panes(sheet_, 1, 0);
     row_ = 1;
     book_.sheetRows_.push_back(1);

@@ -49,10 +49,14 @@ class Workbook {
         lxw_format* text() const { return book_.text_; }
         lxw_format* date() const { return book_.date_; }
         void finish();
+        // Widths learnt from the rows themselves, set on every sheet of the series: the library
+        // writes a sheet's columns only as the workbook closes.
+        void finish(std::vector<double> widths);
 
       private:
         void startSheet();
         void endSheet();
+        void setColumns(lxw_worksheet* sheet);
 
         Workbook& book_;
         std::string name_;
@@ -60,6 +64,7 @@ class Workbook {
         std::vector<double> widths_;
         std::vector<bool> textColumns_;
         std::uint32_t rows_;
+        std::vector<lxw_worksheet*> sheets_;
         lxw_worksheet* sheet_ = nullptr;
         lxw_row_t row_ = 0;
         int count_ = 0;

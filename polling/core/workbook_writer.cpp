@@ -68,26 +68,37 @@ double FittedWidth(std::size_t characters) {
     return std::clamp(static_cast<double>(characters) + 2, kNarrowest, kWidest);
 }
 
-// What the first reading of the work file learns: the column widths and the totals, both
-// needed before the first row is written.
-struct SheetPlan {
+// What the records teach as they are written: the widths of the Records' columns (set on
+// every Records sheet once all are known) and the totals of the sheets after them.
+struct RecordsSeen {
     std::size_t widths[4] = {7, 8, 4, 4};  // the captions' own widths
     ArticleTotals totals;
     std::size_t batchWidth = 9;
     std::size_t serialWidth = 6;
     bool anyCheckDigitWrong = false;
     GtinTotals gtins;
+
+    // Every line, split or not.
+    void seeLine(const SheetRecord& record) {
+        widths[0] = std::max(widths[0], std::min(record.barcode.size(), kCellCharacters));
+    }
+    // A split line, with the article its barcode names.
+    void seeRecord(const SheetRecord& record, const SheetArticle& article) {
+        totals.add(record.barcode, record.quantity);
+        gtins.add(article, record.quantity);
+        batchWidth = std::max(batchWidth, article.batch.size());
+        serialWidth = std::max(serialWidth, article.serial.size());
+        anyCheckDigitWrong = anyCheckDigitWrong || article.checkDigitWrong;
+        widths[1] = std::max(widths[1], FormatPlainNumber(record.quantity).size());
+        widths[2] = std::max(widths[2], record.date.size());
+        widths[3] = std::max(widths[3], std::min(record.time.size(), kCellCharacters));
+    }
 };
 
 // Each line of the work file, split, to `use`, which answers false to stop. False when the
-// reading did not reach the end (unreadable, stopped by keepGoing, or by `use`).
+// reading did not reach the end (stopped by keepGoing, by `use`, or a read that failed).
 template <typename Use>
-bool ForEachRecord(const WorkbookJob& job, WorkbookResult& result, Use use) {
-    WorkFileReader reader(job.workPath);
-    if (!reader.isOpen()) {
-        result.workFileOpened = false;
-        return false;
-    }
+bool ForEachRecord(const WorkbookJob& job, WorkFileReader& reader, WorkbookResult& result, Use use) {
     std::string line;
     std::uint64_t lines = 0;
     for (std::uint64_t left = job.linesToSkip; left > 0 && reader.nextLine(line); --left) {
@@ -106,25 +117,6 @@ bool ForEachRecord(const WorkbookJob& job, WorkbookResult& result, Use use) {
         return false;
     }
     return true;
-}
-
-bool PlanSheets(const WorkbookJob& job, SheetPlan& plan, WorkbookResult& result) {
-    const int year = StampYear(job.stamp);
-    return ForEachRecord(job, result, [&plan, year](const SheetRecord& record) {
-        plan.widths[0] = std::max(plan.widths[0], std::min(record.barcode.size(), kCellCharacters));
-        if (record.split) {
-            plan.totals.add(record.barcode, record.quantity);
-            const SheetArticle article = ArticleOfBarcode(record.barcode, year);
-            plan.gtins.add(article, record.quantity);
-            plan.batchWidth = std::max(plan.batchWidth, article.batch.size());
-            plan.serialWidth = std::max(plan.serialWidth, article.serial.size());
-            plan.anyCheckDigitWrong = plan.anyCheckDigitWrong || article.checkDigitWrong;
-            plan.widths[1] = std::max(plan.widths[1], FormatPlainNumber(record.quantity).size());
-            plan.widths[2] = std::max(plan.widths[2], record.date.size());
-            plan.widths[3] = std::max(plan.widths[3], std::min(record.time.size(), kCellCharacters));
-        }
-        return true;
-    });
 }
 
 void WriteText(Workbook::Series& sheets, lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column,
@@ -166,16 +158,16 @@ void WriteArticle(Workbook::Series& sheets, lxw_worksheet* sheet, lxw_row_t row,
 }
 
 // One row per GTIN, each followed by one per batch of it; barcodes without a GTIN are not there.
-lxw_error WriteArticlesSheet(const WorkbookJob& job, const SheetPlan& plan, Workbook& book) {
+lxw_error WriteArticlesSheet(const WorkbookJob& job, const RecordsSeen& seen, Workbook& book) {
     std::size_t quantityWidth = 8;
     std::uint64_t mostLines = 0;
-    for (const GtinTotals::Gtin& gtin : plan.gtins.gtins()) {
+    for (const GtinTotals::Gtin& gtin : seen.gtins.gtins()) {
         quantityWidth = std::max(quantityWidth, FormatPlainNumber(gtin.quantity).size());
         mostLines = std::max(mostLines, gtin.lines);
     }
-    const bool anyWrong = plan.anyCheckDigitWrong;
+    const bool anyWrong = seen.anyCheckDigitWrong;
     Workbook::Series articles(book, kArticlesSheet, {"GTIN", "Batch/Lot", "Quantity", "Lines", "Check"},
-                              {FittedWidth(kGtinWidth), FittedWidth(plan.batchWidth),
+                              {FittedWidth(kGtinWidth), FittedWidth(seen.batchWidth),
                                FittedWidth(quantityWidth), FittedWidth(std::to_string(mostLines).size()),
                                FittedWidth(anyWrong ? std::strlen(kCheckDigitWrong) : 5)},
                               {true, true, false, false, true}, job.rowsPerSheet);
@@ -193,7 +185,7 @@ lxw_error WriteArticlesSheet(const WorkbookJob& job, const SheetPlan& plan, Work
         return true;
     };
     bool going = true;
-    for (auto gtin = plan.gtins.gtins().begin(); going && gtin != plan.gtins.gtins().end(); ++gtin) {
+    for (auto gtin = seen.gtins.gtins().begin(); going && gtin != seen.gtins.gtins().end(); ++gtin) {
         going = writeRow(gtin->gtin, {}, gtin->quantity, gtin->lines);
         for (auto batch = gtin->batches.begin(); going && batch != gtin->batches.end(); ++batch)
             going = writeRow(gtin->gtin, batch->batch, batch->quantity, batch->lines);
@@ -202,59 +194,74 @@ lxw_error WriteArticlesSheet(const WorkbookJob& job, const SheetPlan& plan, Work
     return articles.error();
 }
 
-bool WriteSheets(const WorkbookJob& job, const SheetPlan& plan, Workbook& book, WorkbookResult& result) {
-    const bool dated = SheetShowsDateTime(job.layout);
+std::vector<std::string> RecordsCaptions(bool dated) {
     std::vector<std::string> captions{"Barcode", "Quantity"};
-    std::vector<double> widths{FittedWidth(plan.widths[0]), FittedWidth(plan.widths[1])};
-    std::vector<bool> textColumns{true, false};
-    if (dated) {
-        captions.insert(captions.end(), {"Date", "Time"});
-        widths.insert(widths.end(), {FittedWidth(plan.widths[2]), FittedWidth(plan.widths[3])});
-        textColumns.insert(textColumns.end(), {true, true});
-    }
-    const auto articleColumn = static_cast<lxw_col_t>(captions.size());
+    if (dated) captions.insert(captions.end(), {"Date", "Time"});
     captions.insert(captions.end(), {"GTIN", "Batch/Lot", "Expiry", "Serial", "Check"});
-    widths.insert(widths.end(), {FittedWidth(kGtinWidth), FittedWidth(plan.batchWidth),
-                                 FittedWidth(kDateWidth), FittedWidth(plan.serialWidth),
-                                 FittedWidth(plan.anyCheckDigitWrong ? std::strlen(kCheckDigitWrong) : 5)});
+    return captions;
+}
+
+std::vector<bool> RecordsTextColumns(bool dated) {
+    std::vector<bool> textColumns{true, false};
+    if (dated) textColumns.insert(textColumns.end(), {true, true});
     textColumns.insert(textColumns.end(), {true, true, false, true, true});
+    return textColumns;
+}
+
+std::vector<double> RecordsWidths(const RecordsSeen& seen, bool dated) {
+    std::vector<double> widths{FittedWidth(seen.widths[0]), FittedWidth(seen.widths[1])};
+    if (dated) widths.insert(widths.end(), {FittedWidth(seen.widths[2]), FittedWidth(seen.widths[3])});
+    widths.insert(widths.end(), {FittedWidth(kGtinWidth), FittedWidth(seen.batchWidth),
+                                 FittedWidth(kDateWidth), FittedWidth(seen.serialWidth),
+                                 FittedWidth(seen.anyCheckDigitWrong ? std::strlen(kCheckDigitWrong) : 5)});
+    return widths;
+}
+
+// The records and, as they are written, what the sheets after them need: one reading of the
+// work file.
+bool WriteSheets(const WorkbookJob& job, WorkFileReader& reader, Workbook& book, WorkbookResult& result) {
+    const bool dated = SheetShowsDateTime(job.layout);
+    const auto articleColumn = static_cast<lxw_col_t>(dated ? 4 : 2);
     const int year = StampYear(job.stamp);
+    RecordsSeen seen;
     lxw_error error = LXW_NO_ERROR;
     {
-        Workbook::Series records(book, kRecordsSheet, captions, widths, textColumns, job.rowsPerSheet);
-        const bool read =
-            ForEachRecord(job, result, [&records, articleColumn, year](const SheetRecord& record) {
-                lxw_row_t row = 0;
-                lxw_worksheet* sheet = records.nextRow(row);
-                if (sheet == nullptr) return false;
-                WriteText(records, sheet, row, 0, record.barcode);
-                if (record.split) {
-                    records.check(worksheet_write_number(sheet, row, 1, record.quantity, nullptr));
-                    WriteText(records, sheet, row, 2, record.date);
-                    WriteText(records, sheet, row, 3, record.time);
-                    WriteArticle(records, sheet, row, articleColumn, ArticleOfBarcode(record.barcode, year));
-                }
-                if (record.split || !record.barcode.empty()) records.filled();
-                return true;
-            });
+        Workbook::Series records(book, kRecordsSheet, RecordsCaptions(dated), RecordsWidths(seen, dated),
+                                 RecordsTextColumns(dated), job.rowsPerSheet);
+        const bool read = ForEachRecord(job, reader, result, [&](const SheetRecord& record) {
+            lxw_row_t row = 0;
+            lxw_worksheet* sheet = records.nextRow(row);
+            if (sheet == nullptr) return false;
+            seen.seeLine(record);
+            WriteText(records, sheet, row, 0, record.barcode);
+            if (record.split) {
+                const SheetArticle article = ArticleOfBarcode(record.barcode, year);
+                seen.seeRecord(record, article);
+                records.check(worksheet_write_number(sheet, row, 1, record.quantity, nullptr));
+                WriteText(records, sheet, row, 2, record.date);
+                WriteText(records, sheet, row, 3, record.time);
+                WriteArticle(records, sheet, row, articleColumn, article);
+            }
+            if (record.split || !record.barcode.empty()) records.filled();
+            return true;
+        });
         // A sheet that could not be added has its error kept below.
-        if (!read && (!result.workFileOpened || result.stopped || result.status != WriteStatus::Ok))
-            return false;
-        records.finish();
+        if (!read && (result.stopped || result.status != WriteStatus::Ok)) return false;
+        records.finish(RecordsWidths(seen, dated));
         error = records.error();
     }
 
     std::size_t quantityWidth = 8;
     std::uint64_t mostLines = 0;
-    for (const ArticleTotals::Total& total : plan.totals.totals()) {
+    for (const ArticleTotals::Total& total : seen.totals.totals()) {
         quantityWidth = std::max(quantityWidth, FormatPlainNumber(total.quantity).size());
         mostLines = std::max(mostLines, total.lines);
     }
     Workbook::Series totals(book, kTotalsSheet, {"Barcode", "Quantity", "Lines"},
-                            {FittedWidth(plan.widths[0]), FittedWidth(quantityWidth),
+                            {FittedWidth(seen.widths[0]), FittedWidth(quantityWidth),
                              FittedWidth(std::to_string(mostLines).size())},
                             {true, false, false}, job.rowsPerSheet);
-    for (const ArticleTotals::Total& total : plan.totals.totals()) {
+    for (const ArticleTotals::Total& total : seen.totals.totals()) {
         lxw_row_t row = 0;
         lxw_worksheet* sheet = totals.nextRow(row);
         if (sheet == nullptr) break;
@@ -265,7 +272,7 @@ bool WriteSheets(const WorkbookJob& job, const SheetPlan& plan, Workbook& book, 
     }
     totals.finish();
     if (error == LXW_NO_ERROR) error = totals.error();
-    const lxw_error articlesError = WriteArticlesSheet(job, plan, book);
+    const lxw_error articlesError = WriteArticlesSheet(job, seen, book);
     if (error == LXW_NO_ERROR) error = articlesError;
     if (error != LXW_NO_ERROR) {
         result.status = WriteStatus::Failed;
@@ -300,8 +307,11 @@ WorkbookResult WriteWorkbook(const WorkbookJob& job) {
     WorkbookResult result;
     const std::string folder = FolderOf(job.workbookPath, FileNamePart(job.workbookPath));
 
-    SheetPlan plan;
-    if (!PlanSheets(job, plan, result)) return result;
+    WorkFileReader reader(job.workPath);
+    if (!reader.isOpen()) {
+        result.workFileOpened = false;
+        return result;
+    }
     // The library creates the workbook only as it closes it, emptying and following whatever
     // stands under its name then: in a folder of its own nobody else can plant one.
     std::error_code error;
@@ -326,7 +336,7 @@ WorkbookResult WriteWorkbook(const WorkbookJob& job) {
             result.reason = "the workbook could not be started";
             return result;
         }
-        written = WriteSheets(job, plan, book, result);
+        written = WriteSheets(job, reader, book, result);
         const std::vector<std::uint64_t> sheetRows = book.sheetRows();
         errno = 0;
         const lxw_error closed = book.close();
