@@ -49,11 +49,32 @@ bool StartsEscapeForm(const std::u16string& text, std::size_t at) {
            text[at + 6] == u'_';
 }
 
+// ASCII reads the same in every code page and is its own UTF-8; without a NUL or an
+// underscore (which might begin an escape form) and within a cell's length it stays as it is.
+bool StaysAsItIs(std::string_view bytes) {
+    if (bytes.size() > kCellCharacters) return false;
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c == 0 || c >= 0x80 || c == '_') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string SheetText(std::string_view bytes) {
-    const std::u16string text = TextFromBytes(bytes);
     std::string utf8;
+    SheetTextInto(bytes, utf8);
+    return utf8;
+}
+
+void SheetTextInto(std::string_view bytes, std::string& utf8) {
+    if (StaysAsItIs(bytes)) {
+        utf8.assign(bytes);
+        return;
+    }
+    const std::u16string text = TextFromBytes(bytes);
+    utf8.clear();
     utf8.reserve(text.size());
     std::size_t characters = 0;
     for (std::size_t i = 0; i < text.size() && characters < kCellCharacters; ++i, ++characters) {
@@ -84,7 +105,6 @@ std::string SheetText(std::string_view bytes) {
             utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
         }
     }
-    return utf8;
 }
 
 std::size_t SheetTextWidth(std::string_view utf8) {

@@ -38,6 +38,8 @@ SheetRecord SplitForSheet(std::string_view line, const RecordLayout& layout);
 // The bytes as a cell's UTF-8 text, through the system's code page, cut to kCellCharacters;
 // a NUL byte becomes U+FFFD.
 std::string SheetText(std::string_view bytes);
+// The same into `utf8`, whose room is kept from cell to cell.
+void SheetTextInto(std::string_view bytes, std::string& utf8);
 
 // Characters of a cell's text, for fitting the columns.
 std::size_t SheetTextWidth(std::string_view utf8);

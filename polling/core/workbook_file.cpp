@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "common/spreadsheet_rows.h"
+
 namespace tallivo {
 
 Workbook::Workbook(const std::string& name, const std::string& scratchFolder, std::time_t created) {
@@ -38,6 +40,13 @@ Workbook::Series::Series(Workbook& book, const char* name, std::vector<std::stri
       widths_(std::move(widths)),
       textColumns_(std::move(textColumns)),
       rows_(rows) {}
+
+void Workbook::Series::writeText(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column,
+                                 std::string_view bytes) {
+    if (bytes.empty()) return;
+    SheetTextInto(bytes, cellText_);
+    check(worksheet_write_string(sheet, row, column, cellText_.c_str(), book_.text_));
+}
 
 void Workbook::Series::finish() {
     if (sheet_ == nullptr) startSheet();  // an empty sheet still shows its captions

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tallivo {
@@ -46,7 +47,8 @@ class Workbook {
             if (error != LXW_NO_ERROR && error_ == LXW_NO_ERROR) error_ = error;
         }
         lxw_error error() const { return error_; }
-        lxw_format* text() const { return book_.text_; }
+        // The delivered bytes as a text cell; nothing for none.
+        void writeText(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, std::string_view bytes);
         lxw_format* date() const { return book_.date_; }
         void finish();
         // Widths learnt from the rows themselves, set on every sheet of the series: the library
@@ -69,6 +71,7 @@ class Workbook {
         lxw_row_t row_ = 0;
         int count_ = 0;
         lxw_error error_ = LXW_NO_ERROR;
+        std::string cellText_;
     };
 
   private:

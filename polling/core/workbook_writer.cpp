@@ -119,12 +119,6 @@ bool ForEachRecord(const WorkbookJob& job, WorkFileReader& reader, WorkbookResul
     return true;
 }
 
-void WriteText(Workbook::Series& sheets, lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column,
-               std::string_view bytes) {
-    if (bytes.empty()) return;
-    sheets.check(worksheet_write_string(sheet, row, column, SheetText(bytes).c_str(), sheets.text()));
-}
-
 // The library's scratch files and its number cells go through the C library's formatting:
 // "3.5", never "3,5", whatever locale the program runs in.
 class ClassicNumbers {
@@ -147,14 +141,14 @@ class ClassicNumbers {
 // The article's cells from `column` on: GTIN, Batch/Lot, Expiry, Serial, Check.
 void WriteArticle(Workbook::Series& sheets, lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column,
                   const SheetArticle& article) {
-    WriteText(sheets, sheet, row, column, article.gtin);
-    WriteText(sheets, sheet, row, column + 1, article.batch);
+    sheets.writeText(sheet, row, column, article.gtin);
+    sheets.writeText(sheet, row, column + 1, article.batch);
     if (article.expiry) {
         lxw_datetime date{article.expiry->year, article.expiry->month, article.expiry->day, 0, 0, 0};
         sheets.check(worksheet_write_datetime(sheet, row, column + 2, &date, sheets.date()));
     }
-    WriteText(sheets, sheet, row, column + 3, article.serial);
-    if (article.checkDigitWrong) WriteText(sheets, sheet, row, column + 4, kCheckDigitWrong);
+    sheets.writeText(sheet, row, column + 3, article.serial);
+    if (article.checkDigitWrong) sheets.writeText(sheet, row, column + 4, kCheckDigitWrong);
 }
 
 // One row per GTIN, each followed by one per batch of it; barcodes without a GTIN are not there.
@@ -176,11 +170,11 @@ lxw_error WriteArticlesSheet(const WorkbookJob& job, const RecordsSeen& seen, Wo
         lxw_row_t row = 0;
         lxw_worksheet* sheet = articles.nextRow(row);
         if (sheet == nullptr) return false;
-        WriteText(articles, sheet, row, 0, gtin);
-        WriteText(articles, sheet, row, 1, batch);
+        articles.writeText(sheet, row, 0, gtin);
+        articles.writeText(sheet, row, 1, batch);
         articles.check(worksheet_write_number(sheet, row, 2, quantity, nullptr));
         articles.check(worksheet_write_number(sheet, row, 3, static_cast<double>(lines), nullptr));
-        if (!Gs1CheckDigitHolds(gtin)) WriteText(articles, sheet, row, 4, kCheckDigitWrong);
+        if (!Gs1CheckDigitHolds(gtin)) articles.writeText(sheet, row, 4, kCheckDigitWrong);
         articles.filled();
         return true;
     };
@@ -233,13 +227,13 @@ bool WriteSheets(const WorkbookJob& job, WorkFileReader& reader, Workbook& book,
             lxw_worksheet* sheet = records.nextRow(row);
             if (sheet == nullptr) return false;
             seen.seeLine(record);
-            WriteText(records, sheet, row, 0, record.barcode);
+            records.writeText(sheet, row, 0, record.barcode);
             if (record.split) {
                 const SheetArticle article = ArticleOfBarcode(record.barcode, year);
                 seen.seeRecord(record, article);
                 records.check(worksheet_write_number(sheet, row, 1, record.quantity, nullptr));
-                WriteText(records, sheet, row, 2, record.date);
-                WriteText(records, sheet, row, 3, record.time);
+                records.writeText(sheet, row, 2, record.date);
+                records.writeText(sheet, row, 3, record.time);
                 WriteArticle(records, sheet, row, articleColumn, article);
             }
             if (record.split || !record.barcode.empty()) records.filled();
@@ -265,7 +259,7 @@ bool WriteSheets(const WorkbookJob& job, WorkFileReader& reader, Workbook& book,
         lxw_row_t row = 0;
         lxw_worksheet* sheet = totals.nextRow(row);
         if (sheet == nullptr) break;
-        WriteText(totals, sheet, row, 0, total.barcode);
+        totals.writeText(sheet, row, 0, total.barcode);
         totals.check(worksheet_write_number(sheet, row, 1, total.quantity, nullptr));
         totals.check(worksheet_write_number(sheet, row, 2, static_cast<double>(total.lines), nullptr));
         totals.filled();
