@@ -165,7 +165,7 @@ lxw_error WriteArticlesSheet(const WorkbookJob& job, const RecordsSeen& seen, Wo
                                FittedWidth(quantityWidth), FittedWidth(std::to_string(mostLines).size()),
                                FittedWidth(anyWrong ? std::strlen(kCheckDigitWrong) : 5)},
                               {true, true, false, false, true}, job.rowsPerSheet);
-    const auto writeRow = [&articles](const std::string& gtin, const std::string& batch, double quantity,
+    const auto writeRow = [&articles](const std::string& gtin, std::string_view batch, double quantity,
                                       std::uint64_t lines) {
         lxw_row_t row = 0;
         lxw_worksheet* sheet = articles.nextRow(row);
@@ -179,10 +179,11 @@ lxw_error WriteArticlesSheet(const WorkbookJob& job, const RecordsSeen& seen, Wo
         return true;
     };
     bool going = true;
-    for (auto gtin = seen.gtins.gtins().begin(); going && gtin != seen.gtins.gtins().end(); ++gtin) {
-        going = writeRow(gtin->gtin, {}, gtin->quantity, gtin->lines);
-        for (auto batch = gtin->batches.begin(); going && batch != gtin->batches.end(); ++batch)
-            going = writeRow(gtin->gtin, batch->batch, batch->quantity, batch->lines);
+    for (std::size_t number = 0; going && number < seen.gtins.size(); ++number) {
+        const GtinTotals::Gtin gtin = seen.gtins.at(number);
+        going = writeRow(gtin.gtin, {}, gtin.quantity, gtin.lines);
+        for (auto batch = gtin.batches.begin(); going && batch != gtin.batches.end(); ++batch)
+            going = writeRow(gtin.gtin, batch->batch, batch->quantity, batch->lines);
     }
     articles.finish();
     return articles.error();
