@@ -95,17 +95,39 @@ struct RecordsSeen {
     }
 };
 
+// The job's progress at each hundredth of its records, never at each row.
+class RecordsProgress {
+  public:
+    explicit RecordsProgress(const WorkbookJob& job) : job_(job), next_(firstPast(1)) {}
+    void written(std::uint64_t records) {
+        if (records < next_ || !job_.progress || job_.recordsInAll == 0) return;
+        job_.progress(records, job_.recordsInAll);
+        next_ = firstPast(records * 100 / job_.recordsInAll + 1);
+    }
+
+  private:
+    // The fewest records that make that many hundredths of them all.
+    std::uint64_t firstPast(std::uint64_t hundredths) const {
+        return (hundredths * job_.recordsInAll + 99) / 100;
+    }
+
+    const WorkbookJob& job_;
+    std::uint64_t next_;
+};
+
 // Each line of the work file, split, to `use`, which answers false to stop. False when the
 // reading did not reach the end (stopped by keepGoing, by `use`, or a read that failed).
 template <typename Use>
 bool ForEachRecord(const WorkbookJob& job, WorkFileReader& reader, WorkbookResult& result, Use use) {
     std::string line;
     std::uint64_t lines = 0;
+    RecordsProgress progress(job);
     for (std::uint64_t left = job.linesToSkip; left > 0 && reader.nextLine(line); --left) {
     }
     while (reader.nextLine(line)) {
         if (!use(SplitForSheet(line, job.layout))) return false;
-        if (++lines % kRowsBetweenChecks == 0 && job.keepGoing && !job.keepGoing()) {
+        progress.written(++lines);
+        if (lines % kRowsBetweenChecks == 0 && job.keepGoing && !job.keepGoing()) {
             result.stopped = true;
             return false;
         }

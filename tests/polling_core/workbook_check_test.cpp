@@ -85,6 +85,38 @@ TEST(WorkbookSheetsWhole, CountsEachSheetsRowsToItsEnd) {
     }
 }
 
+// The progress comes at each hundredth of the records, never at each row, up to all of them.
+TEST(WriteWorkbook, TellsItsProgressAtEachHundredthOfTheRecords) {
+    struct Row {
+        std::uint64_t lines;
+        std::uint64_t recordsInAll;
+        std::size_t told;
+    };
+    const std::vector<Row> rows{{1000, 1000, 100}, {250, 250, 100}, {3, 3, 3}, {5, 0, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.lines) + " lines");
+        TempFolder folder;
+        std::string lines;
+        for (std::uint64_t line = 0; line < row.lines; ++line) lines += std::to_string(line) + ";1\r\n";
+        WriteFile(folder / "~~dati.txt", lines);
+        WorkbookJob job;
+        job.workPath = folder.file("~~dati.txt");
+        job.workbookPath = folder.file("OUTPUT_20261208-091502.xlsx");
+        job.layout = MakeRecordLayout(WizardDefaults()).layout;
+        job.stamp = "20261208-091502";
+        job.recordsInAll = row.recordsInAll;
+        std::vector<std::uint64_t> told;
+        job.progress = [&told, &row](std::uint64_t written, std::uint64_t inAll) {
+            EXPECT_EQ(inAll, row.recordsInAll);
+            told.push_back(written);
+        };
+        ASSERT_TRUE(WriteWorkbook(job).ok());
+        EXPECT_EQ(told.size(), row.told);
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        EXPECT_EQ(told.empty() ? 0 : told.back(), row.told == 0 ? 0 : row.lines);
+    }
+}
+
 // A sheet's XML comes in pieces of any size: a row's end or the sheet's end split between
 // pieces counts all the same.
 TEST(SheetTally, CountsRowsAcrossPiecesOfAnySize) {
