@@ -226,11 +226,12 @@ std::vector<bool> RecordsTextColumns(bool dated) {
 }
 
 std::vector<double> RecordsWidths(const RecordsSeen& seen, bool dated) {
-    std::vector<double> widths{FittedWidth(seen.widths[0]), FittedWidth(seen.widths[1])};
-    if (dated) widths.insert(widths.end(), {FittedWidth(seen.widths[2]), FittedWidth(seen.widths[3])});
-    widths.insert(widths.end(), {FittedWidth(kGtinWidth), FittedWidth(seen.batchWidth),
-                                 FittedWidth(kDateWidth), FittedWidth(seen.serialWidth),
-                                 FittedWidth(seen.anyCheckDigitWrong ? std::strlen(kCheckDigitWrong) : 5)});
+    std::vector<std::size_t> characters{seen.widths[0], seen.widths[1]};
+    if (dated) characters.insert(characters.end(), {seen.widths[2], seen.widths[3]});
+    characters.insert(characters.end(), {kGtinWidth, seen.batchWidth, kDateWidth, seen.serialWidth,
+                                         seen.anyCheckDigitWrong ? std::strlen(kCheckDigitWrong) : 5});
+    std::vector<double> widths;
+    for (const std::size_t count : characters) widths.push_back(FittedWidth(count));
     return widths;
 }
 
