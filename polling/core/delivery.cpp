@@ -287,8 +287,7 @@ std::optional<Ending> Delivery::writeRecordsAndTrailer() {
 
     // Opened once for the records and the trailer. An open that fails fails every record, as
     // appending them one by one would.
-    AppendFile output;
-    output.open(outputPath_);
+    AppendFile output(outputPath_);
     RecordFollower follower(window_, context_.clock, context_.timings, byteCount_);
     const std::uint64_t before = resume_ ? resume_->recordsWritten : 0;
     const WriteRecordsResult result =

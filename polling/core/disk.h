@@ -193,6 +193,8 @@ WriteStatus ClassifyLastFileError();
 class AppendFile {
   public:
     AppendFile() = default;
+    // Opened at once; a failed open is told by every append.
+    explicit AppendFile(const std::string& path) { open(path); }
     ~AppendFile();
     AppendFile(const AppendFile&) = delete;
     AppendFile& operator=(const AppendFile&) = delete;
