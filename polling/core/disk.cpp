@@ -45,6 +45,7 @@ std::optional<std::string> MakePrivateFolder(const std::string& folder, const st
     for (int attempt = 0; attempt < kTries; ++attempt) {
         std::string path = folder + prefix;
         for (int i = 0; i < kRandomLetters; ++i) path += kLetters[pick(random)];
+        if (!disk_platform::UsableName(path, error)) return std::nullopt;
         if (disk_platform::MakeOwnerOnlyFolder(path, error))
             return path + static_cast<char>(std::filesystem::path::preferred_separator);
         if (error != std::errc::file_exists) return std::nullopt;

@@ -48,9 +48,19 @@ int CloseDescriptor(int descriptor);
 // The system refuses to open a folder for writing with "access denied" on Windows, which
 // must not read as a busy file.
 bool IsFolder(const std::string& path);
-// Creates the folder with rights for the user running the program alone; file_exists when
-// anything stands under the name.
+
+// Which owners are trusted, stated once per platform side by side (disk_owner_posix.cpp,
+// disk_owner_windows.cpp), with IsStrangersLink.
+#ifdef _WIN32
+using OpenFolder = void*;  // a HANDLE
+#else
+using OpenFolder = int;  // a descriptor
+#endif
+// Creates the folder (a usable name) with rights for the user running the program alone;
+// file_exists when anything stands under the name.
 bool MakeOwnerOnlyFolder(const std::string& path, std::error_code& error);
+// The open folder is one of ours, to empty and remove.
+bool OwnsPrivateFolder(OpenFolder folder);
 // Moves a read `bytes` further on.
 bool Skip(std::FILE* file, std::uint64_t bytes);
 

@@ -123,17 +123,6 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool MakeOwnerOnlyFolder(const std::string& path, std::error_code& error) {
-    error.clear();
-    if (!UsableName(path, error)) return false;
-    // mkdir() makes the name new or fails: it never reaches anything that stands there.
-    if (::mkdir(path.c_str(), 0700) != 0) {
-        error = LastError();
-        return false;
-    }
-    return true;
-}
-
 bool Skip(std::FILE* file, std::uint64_t bytes) {
     return ::fseeko(file, static_cast<off_t>(bytes), SEEK_CUR) == 0;
 }
@@ -143,12 +132,6 @@ bool Skip(std::FILE* file, std::uint64_t bytes) {
 bool IsLink(const std::string& path) {
     struct stat status;
     return !path.empty() && ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
-}
-
-bool IsStrangersLink(const std::string& path) {
-    struct stat status;
-    if (path.empty() || ::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return false;
-    return status.st_uid != ::geteuid() && status.st_uid != 0;
 }
 
 bool RegularFileStands(const std::string& path) {
@@ -300,8 +283,7 @@ bool RemovePrivateFolder(const std::string& path, std::error_code& error) {
         error = errno == ELOOP ? LinkRefused() : LastError();
         return false;
     }
-    struct stat status;
-    if (::fstat(descriptor, &status) != 0 || status.st_uid != ::geteuid()) {
+    if (!disk_platform::OwnsPrivateFolder(descriptor)) {
         error = std::make_error_code(std::errc::permission_denied);
         ::close(descriptor);
         return false;

@@ -1,18 +1,16 @@
 // The disk on Windows.
-#include <aclapi.h>
+#include "polling/core/disk_windows.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
-// After windows.h, which it needs.
-#include <sddl.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
-#include <vector>
 
 #include "common/code_page.h"
 #include "polling/core/disk.h"
@@ -24,35 +22,12 @@ using disk_platform::LinkRefused;
 using disk_platform::Tell;
 using disk_platform::UsableName;
 using disk_platform::UsableUnlinkedName;
+using disk_windows::ErrorFrom;
+using disk_windows::kShareAll;
+using disk_windows::LastError;
+using disk_windows::Name;
 
 namespace {
-
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// Every name reaches the system through here, and only W calls take it.
-std::wstring Name(const std::string& path) {
-    return PathFromBytes(path).native();
-}
-
-// The portable conditions for the failures callers tell apart; the system's own code otherwise.
-std::error_code ErrorFrom(DWORD code) {
-    switch (code) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-            return std::make_error_code(std::errc::no_such_file_or_directory);
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS:
-            return std::make_error_code(std::errc::file_exists);
-        case ERROR_ACCESS_DENIED:
-            return std::make_error_code(std::errc::permission_denied);
-        default:
-            return std::error_code(static_cast<int>(code), std::system_category());
-    }
-}
-
-std::error_code LastError() {
-    return ErrorFrom(GetLastError());
-}
 
 // The reparse tag of the file behind the handle (opened as itself), 0 for none.
 DWORD ReparseTag(HANDLE handle) {
@@ -109,36 +84,6 @@ void SetRuntimeError(DWORD code) {
 
 bool NotDone(BOOL done) {
     return !done;
-}
-
-// The TOKEN_USER of the program's own user; empty when it cannot be read.
-std::vector<unsigned char> CurrentUser() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> buffer(size);
-    const bool read = size != 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
-    CloseHandle(token);
-    if (!read) buffer.clear();
-    return buffer;
-}
-
-bool IsCurrentUser(PSID owner) {
-    const std::vector<unsigned char> user = CurrentUser();
-    return !user.empty() && EqualSid(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid, owner);
-}
-
-// Owned by the user or the administrators (an elevated program's files are theirs).
-bool OwnedByUs(HANDLE handle) {
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                        &descriptor) != ERROR_SUCCESS)
-        return false;
-    const bool ours = IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsCurrentUser(owner);
-    LocalFree(descriptor);
-    return ours;
 }
 
 // The user's output file, links followed, opened to be written.
@@ -262,34 +207,6 @@ bool IsFolder(const std::string& path) {
     return std::filesystem::is_directory(PathFromBytes(path), ignored);
 }
 
-bool MakeOwnerOnlyFolder(const std::string& path, std::error_code& error) {
-    error.clear();
-    if (!UsableName(path, error)) return false;
-    const std::vector<unsigned char> user = CurrentUser();
-    LPWSTR sid = nullptr;
-    if (user.empty() ||
-        !ConvertSidToStringSidW(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid, &sid)) {
-        error = LastError();
-        return false;
-    }
-    // Protected, so nothing is inherited from the output folder; the one entry is inherited by
-    // what is made inside.
-    const std::wstring rights = L"D:P(A;OICI;FA;;;" + std::wstring(sid) + L")";
-    LocalFree(sid);
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(rights.c_str(), SDDL_REVISION_1, &descriptor,
-                                                              nullptr)) {
-        error = LastError();
-        return false;
-    }
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-    // Fails on any name that stands already, a link among them.
-    const bool made = CreateDirectoryW(Name(path).c_str(), &attributes);
-    if (!made) error = LastError();
-    LocalFree(descriptor);
-    return made;
-}
-
 bool Skip(std::FILE* file, std::uint64_t bytes) {
     return _fseeki64(file, static_cast<long long>(bytes), SEEK_CUR) == 0;
 }
@@ -307,24 +224,6 @@ bool IsLink(const std::string& path) {
     const DWORD tag = ReparseTag(handle);
     CloseHandle(handle);
     return tag == 0 || ReparseTagNamesAnotherFile(tag);
-}
-
-bool IsStrangersLink(const std::string& path) {
-    if (!IsLink(path)) return false;
-    // The link itself, not what it points at.
-    HANDLE handle = CreateFileW(Name(path).c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return true;  // an owner that cannot be told is no one's
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD result = GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                                         nullptr, nullptr, &descriptor);
-    CloseHandle(handle);
-    if (result != ERROR_SUCCESS) return true;
-    const bool trusted = IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
-                         IsWellKnownSid(owner, WinLocalSystemSid) || IsCurrentUser(owner);
-    LocalFree(descriptor);
-    return !trusted;
 }
 
 bool RegularFileStands(const std::string& path) {
@@ -536,7 +435,7 @@ bool RemovePrivateFolder(const std::string& path, std::error_code& error) {
         error = LinkRefused();
     } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         error = std::make_error_code(std::errc::not_a_directory);
-    } else if (!OwnedByUs(handle)) {
+    } else if (!disk_platform::OwnsPrivateFolder(handle)) {
         error = std::make_error_code(std::errc::permission_denied);
     }
     if (!error) {
