@@ -19,9 +19,6 @@
 namespace tallivo {
 
 using disk_platform::LinkRefused;
-using disk_platform::Tell;
-using disk_platform::UsableName;
-using disk_platform::UsableUnlinkedName;
 using disk_windows::ErrorFrom;
 using disk_windows::kShareAll;
 using disk_windows::LastError;
@@ -211,6 +208,198 @@ bool Skip(std::FILE* file, std::uint64_t bytes) {
     return _fseeki64(file, static_cast<long long>(bytes), SEEK_CUR) == 0;
 }
 
+int OpenRegular(const std::string& path, FileAccess access, Links links, std::error_code& error) {
+    const bool reading = access == FileAccess::Read;
+    HANDLE handle = OpenNotFollowing(path, reading ? GENERIC_READ : GENERIC_WRITE,
+                                     reading ? OPEN_EXISTING : OPEN_ALWAYS, links, error);
+    if (handle == INVALID_HANDLE_VALUE) return -1;
+    const int mode = _O_BINARY | (reading ? _O_RDONLY : access == FileAccess::Append ? _O_APPEND : 0);
+    const int descriptor = IsRegularFile(handle, MAXDWORD, error)
+                               ? _open_osfhandle(reinterpret_cast<intptr_t>(handle), mode)
+                               : -1;
+    if (descriptor >= 0) return descriptor;
+    if (!error) error = std::error_code(errno, std::generic_category());
+    CloseHandle(handle);
+    return -1;
+}
+
+std::error_code Empty(int descriptor) {
+    return SetEndOfFile(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor))) ? std::error_code()
+                                                                              : LastError();
+}
+
+std::FILE* StreamOf(int descriptor, const char* mode) {
+    return _fdopen(descriptor, mode);
+}
+
+bool CreateMarker(const std::string& path, std::error_code& error) {
+    // OPEN_ALWAYS never empties: a file planted under the name keeps every byte.
+    HANDLE handle = OpenNotFollowing(path, GENERIC_READ, OPEN_ALWAYS, Links::Refuse, error);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool regular = IsRegularFile(handle, 1, error);
+    CloseHandle(handle);
+    return regular;
+}
+
+std::optional<std::uintmax_t> SizeOfRegularFile(const std::string& path, Links links,
+                                                std::error_code& error) {
+    if (links == Links::Follow) {
+        const std::uintmax_t size = std::filesystem::file_size(PathFromBytes(path), error);
+        if (error) return std::nullopt;
+        return size;
+    }
+    // Describes a link itself, not its target.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(Name(path).c_str(), GetFileExInfoStandard, &data)) {
+        error = LastError();
+        return std::nullopt;
+    }
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsLink(path)) {
+        error = LinkRefused();
+        return std::nullopt;
+    }
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error = std::make_error_code(std::errc::is_a_directory);
+        return std::nullopt;
+    }
+    return (static_cast<std::uintmax_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+WriteStatus Truncate(const std::string& path, std::uint64_t size) {
+    HANDLE handle = OpenToWrite(path);
+    if (handle == INVALID_HANDLE_VALUE) return Classify(GetLastError());
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(size);
+    const bool cut = SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+    const DWORD code = GetLastError();
+    CloseHandle(handle);
+    return cut ? WriteStatus::Ok : Classify(code);
+}
+
+bool ClearReadOnlyAttribute(const std::string& path, std::error_code& error) {
+    // Looked at through a handle on the name itself: a link is refused, never changed.
+    HANDLE handle = OpenNotFollowing(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, Links::Refuse, error);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    FILE_BASIC_INFO information;
+    const bool regular =
+        IsRegularFile(handle, MAXDWORD, error) &&
+        GetFileInformationByHandleEx(handle, FileBasicInfo, &information, sizeof information);
+    if (!regular && !error) error = LastError();
+    CloseHandle(handle);
+    if (!regular) return false;
+    if ((information.FileAttributes & FILE_ATTRIBUTE_READONLY) == 0) return true;
+    DWORD attributes = information.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+    if (WhileHeld(
+            path, [&] { return SetFileAttributesW(Name(path).c_str(), attributes); }, NotDone))
+        return true;
+    error = LastError();
+    return false;
+}
+
+WriteStatus Flush(const std::string& path, Links links) {
+    std::error_code error;
+    HANDLE handle = links == Links::Follow
+                        ? OpenToWrite(path)
+                        : OpenNotFollowing(path, GENERIC_WRITE, OPEN_EXISTING, links, error);
+    if (handle == INVALID_HANDLE_VALUE) return Classify(GetLastError());  // the open's own code
+    if (links == Links::Refuse && !IsRegularFile(handle, MAXDWORD, error)) {
+        CloseHandle(handle);
+        return WriteStatus::Failed;
+    }
+    const bool flushed = WhileHeld(
+        path, [&] { return FlushFileBuffers(handle); }, NotDone);
+    const DWORD code = GetLastError();
+    CloseHandle(handle);
+    return flushed ? WriteStatus::Ok : Classify(code);
+}
+
+bool SyncFolder(const std::string& /*folder*/) {
+    // No call flushes a folder here; the renames and removals that matter are written through.
+    return true;
+}
+
+bool Remove(const std::string& path, std::error_code& error) {
+    if (WhileHeld(
+            path, [&] { return DeleteFileW(Name(path).c_str()); }, NotDone))
+        return true;
+    error = LastError();
+    return false;
+}
+
+bool RemoveFolderWithFiles(const std::string& path, std::error_code& error) {
+    std::wstring folder = Name(path);
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    // Held without delete sharing while its files go, so it cannot be renamed or replaced by
+    // a link meanwhile; opened as itself, so a link under the name is seen and left.
+    HANDLE handle = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | READ_CONTROL,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = LastError();
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information)) {
+        error = LastError();
+    } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        error = LinkRefused();
+    } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        error = std::make_error_code(std::errc::not_a_directory);
+    } else if (!OwnsPrivateFolder(handle)) {
+        error = std::make_error_code(std::errc::permission_denied);
+    }
+    if (!error) {
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, 0);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = found.cFileName;
+                if (name == L"." || name == L"..") continue;
+                // A folder in it is none of ours and stays; DeleteFileW takes a link as a name.
+                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                    DeleteFileW((folder + L"\\" + name).c_str())) {
+                    Tell(DiskStep::Unlink, path + BytesFromPath(std::filesystem::path(name)));
+                } else if (!error) {
+                    error = LastError();
+                    if (!error) error = std::make_error_code(std::errc::directory_not_empty);
+                }
+            } while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+    }
+    CloseHandle(handle);
+    if (error) return false;
+    if (!RemoveDirectoryW(folder.c_str())) {
+        error = LastError();
+        return false;
+    }
+    return true;
+}
+
+Moved MoveNoReplace(const std::string& from, const std::string& to, std::error_code& error) {
+    // Without MOVEFILE_REPLACE_EXISTING the move refuses an existing name.
+    if (WhileHeld(
+            from, [&] { return MoveFileExW(Name(from).c_str(), Name(to).c_str(), WriteThrough()); }, NotDone))
+        return Moved::InOneStep;
+    error = LastError();
+    return Moved::Not;
+}
+
+bool Move(const std::string& from, const std::string& to, std::error_code& error) {
+    if (WhileHeld(
+            from,
+            [&] {
+                return MoveFileExW(Name(from).c_str(), Name(to).c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | WriteThrough());
+            },
+            NotDone))
+        return true;
+    error = LastError();
+    return false;
+}
+
 }  // namespace disk_platform
 
 bool IsLink(const std::string& path) {
@@ -255,35 +444,6 @@ bool SameFile(const std::string& first, const std::string& second) {
            information[0].nFileIndexLow == information[1].nFileIndexLow;
 }
 
-std::FILE* OpenRegularFile(const std::string& path, FileAccess access, Links links, std::error_code& error) {
-    error.clear();
-    if (!UsableName(path, error)) return nullptr;
-    const bool reading = access == FileAccess::Read;
-    HANDLE handle = OpenNotFollowing(path, reading ? GENERIC_READ : GENERIC_WRITE,
-                                     reading ? OPEN_EXISTING : OPEN_ALWAYS, links, error);
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
-    const auto fail = [handle, &error](std::error_code why) {
-        error = why;
-        CloseHandle(handle);
-        return nullptr;
-    };
-    if (!IsRegularFile(handle, MAXDWORD, error)) return fail(error);
-    if (!reading) Tell(DiskStep::Create, path);
-    if (access == FileAccess::Create) {
-        if (!SetEndOfFile(handle)) return fail(LastError());
-        Tell(DiskStep::Truncate, path);
-    }
-    const int mode = _O_BINARY | (reading ? _O_RDONLY : access == FileAccess::Append ? _O_APPEND : 0);
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), mode);
-    if (descriptor < 0) return fail(std::error_code(errno, std::generic_category()));
-    std::FILE* file = _fdopen(descriptor, disk_platform::StdioMode(access));
-    if (file == nullptr) {
-        error = std::error_code(errno, std::generic_category());
-        _close(descriptor);
-    }
-    return file;
-}
-
 bool SeekFile(std::FILE* file, std::uint64_t offset) {
     return offset <= static_cast<std::uint64_t>(std::numeric_limits<long long>::max()) &&
            _fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
@@ -298,204 +458,6 @@ std::error_code MarkerRefusal(const std::string& path) {
     IsRegularFile(handle, 1, error);
     CloseHandle(handle);
     return error;
-}
-
-bool CreateMarkerFile(const std::string& path, std::error_code& error) {
-    error.clear();
-    if (!UsableName(path, error)) return false;
-    // OPEN_ALWAYS never empties: a file planted under the name keeps every byte.
-    HANDLE handle = OpenNotFollowing(path, GENERIC_READ, OPEN_ALWAYS, Links::Refuse, error);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    const bool regular = IsRegularFile(handle, 1, error);
-    CloseHandle(handle);
-    if (regular) Tell(DiskStep::Create, path);
-    return regular;
-}
-
-std::optional<std::uintmax_t> RegularFileSize(const std::string& path, std::error_code& error, Links links) {
-    error.clear();
-    if (!UsableName(path, error)) return std::nullopt;
-    if (links == Links::Follow) {
-        const std::uintmax_t size = std::filesystem::file_size(PathFromBytes(path), error);
-        if (error) return std::nullopt;
-        return size;
-    }
-    // Describes a link itself, not its target.
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(Name(path).c_str(), GetFileExInfoStandard, &data)) {
-        error = LastError();
-        return std::nullopt;
-    }
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsLink(path)) {
-        error = LinkRefused();
-        return std::nullopt;
-    }
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        error = std::make_error_code(std::errc::is_a_directory);
-        return std::nullopt;
-    }
-    return (static_cast<std::uintmax_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-WriteStatus TruncateFile(const std::string& path, std::uint64_t size) {
-    std::error_code error;
-    if (!UsableName(path, error)) return WriteStatus::Failed;
-    HANDLE handle = OpenToWrite(path);
-    if (handle == INVALID_HANDLE_VALUE) return Classify(GetLastError());
-    LARGE_INTEGER position;
-    position.QuadPart = static_cast<LONGLONG>(size);
-    const bool cut = SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
-    const DWORD code = GetLastError();
-    CloseHandle(handle);
-    if (!cut) return Classify(code);
-    Tell(DiskStep::Truncate, path, {}, {}, size);
-    return WriteStatus::Ok;
-}
-
-bool ClearReadOnly(const std::string& path, std::error_code& error) {
-    error.clear();
-    if (!UsableName(path, error)) return false;
-    // Looked at through a handle on the name itself: a link is refused, never changed.
-    HANDLE handle = OpenNotFollowing(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, Links::Refuse, error);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    FILE_BASIC_INFO information;
-    const bool regular =
-        IsRegularFile(handle, MAXDWORD, error) &&
-        GetFileInformationByHandleEx(handle, FileBasicInfo, &information, sizeof information);
-    if (!regular && !error) error = LastError();
-    CloseHandle(handle);
-    if (!regular) return false;
-    if ((information.FileAttributes & FILE_ATTRIBUTE_READONLY) == 0) return true;
-    DWORD attributes = information.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-    if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
-    if (WhileHeld(
-            path, [&] { return SetFileAttributesW(Name(path).c_str(), attributes); }, NotDone))
-        return true;
-    error = LastError();
-    return false;
-}
-
-WriteStatus FlushFile(const std::string& path, Links links) {
-    if (!disk_platform::FlushesOn()) return WriteStatus::Ok;
-    std::error_code error;
-    if (!UsableName(path, error)) return WriteStatus::Failed;
-    HANDLE handle = links == Links::Follow
-                        ? OpenToWrite(path)
-                        : OpenNotFollowing(path, GENERIC_WRITE, OPEN_EXISTING, links, error);
-    if (handle == INVALID_HANDLE_VALUE) return Classify(GetLastError());  // the open's own code
-    if (links == Links::Refuse && !IsRegularFile(handle, MAXDWORD, error)) {
-        CloseHandle(handle);
-        return WriteStatus::Failed;
-    }
-    const bool flushed = WhileHeld(
-        path, [&] { return FlushFileBuffers(handle); }, NotDone);
-    const DWORD code = GetLastError();
-    CloseHandle(handle);
-    if (!flushed) return Classify(code);
-    Tell(DiskStep::Flush, path);
-    return WriteStatus::Ok;
-}
-
-bool FlushFolder(const std::string& folder) {
-    // No call flushes a folder here; the renames and removals that matter are written through.
-    if (disk_platform::FlushesOn()) Tell(DiskStep::FlushFolder, folder);
-    return true;
-}
-
-bool RemoveFile(const std::string& path, std::error_code& error) {
-    error.clear();
-    if (!UsableUnlinkedName(path, error)) return false;
-    if (!WhileHeld(
-            path, [&] { return DeleteFileW(Name(path).c_str()); }, NotDone)) {
-        error = LastError();
-        return false;
-    }
-    Tell(DiskStep::Unlink, path);
-    return true;
-}
-
-bool RemovePrivateFolder(const std::string& path, std::error_code& error) {
-    error.clear();
-    if (!UsableName(path, error)) return false;
-    std::wstring folder = Name(path);
-    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
-    // Held without delete sharing while its files go, so it cannot be renamed or replaced by
-    // a link meanwhile; opened as itself, so a link under the name is seen and left.
-    HANDLE handle = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | READ_CONTROL,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        error = LastError();
-        return false;
-    }
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(handle, &information)) {
-        error = LastError();
-    } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        error = LinkRefused();
-    } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        error = std::make_error_code(std::errc::not_a_directory);
-    } else if (!disk_platform::OwnsPrivateFolder(handle)) {
-        error = std::make_error_code(std::errc::permission_denied);
-    }
-    if (!error) {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found,
-                                         FindExSearchNameMatch, nullptr, 0);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..") continue;
-                // A folder in it is none of ours and stays; DeleteFileW takes a link as a name.
-                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-                    DeleteFileW((folder + L"\\" + name).c_str())) {
-                    Tell(DiskStep::Unlink, path + BytesFromPath(std::filesystem::path(name)));
-                } else if (!error) {
-                    error = LastError();
-                    if (!error) error = std::make_error_code(std::errc::directory_not_empty);
-                }
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-    }
-    CloseHandle(handle);
-    if (error) return false;
-    if (!RemoveDirectoryW(folder.c_str())) {
-        error = LastError();
-        return false;
-    }
-    return true;
-}
-
-bool RenameNoReplace(const std::string& from, const std::string& to, std::error_code& error) {
-    error.clear();
-    if (!UsableUnlinkedName(from, error) || !UsableName(to, error)) return false;
-    // Without MOVEFILE_REPLACE_EXISTING the move refuses an existing name.
-    if (!WhileHeld(
-            from, [&] { return MoveFileExW(Name(from).c_str(), Name(to).c_str(), WriteThrough()); },
-            NotDone)) {
-        error = LastError();
-        return false;
-    }
-    Tell(DiskStep::Rename, from, to);
-    return true;
-}
-
-bool RenameReplacing(const std::string& from, const std::string& to, std::error_code& error) {
-    error.clear();
-    if (!UsableName(from, error) || !UsableName(to, error)) return false;
-    if (!WhileHeld(
-            from,
-            [&] {
-                return MoveFileExW(Name(from).c_str(), Name(to).c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | WriteThrough());
-            },
-            NotDone)) {
-        error = LastError();
-        return false;
-    }
-    Tell(DiskStep::Rename, from, to);
-    return true;
 }
 
 WriteStatus ClassifyLastFileError() {
