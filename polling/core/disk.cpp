@@ -227,13 +227,55 @@ bool RemovePrivateFolder(const std::string& path, std::error_code& error) {
     return disk_platform::UsableName(path, error) && disk_platform::RemoveFolderWithFiles(path, error);
 }
 
-bool RenameNoReplace(const std::string& from, const std::string& to, std::error_code& error) {
-    error.clear();
-    if (!disk_platform::UsableUnlinkedName(from, error) || !disk_platform::UsableName(to, error))
-        return false;
+namespace {
+
+bool MoveNoReplaceTold(const std::string& from, const std::string& to, std::error_code& error) {
     const disk_platform::Moved moved = disk_platform::MoveNoReplace(from, to, error);
     if (moved == disk_platform::Moved::InOneStep) disk_platform::Tell(DiskStep::Rename, from, to);
     return moved != disk_platform::Moved::Not;
+}
+
+}  // namespace
+
+bool RenameNoReplace(const std::string& from, const std::string& to, std::error_code& error) {
+    error.clear();
+    return disk_platform::UsableUnlinkedName(from, error) && disk_platform::UsableName(to, error) &&
+           MoveNoReplaceTold(from, to, error);
+}
+
+bool TakenOverFile::readSize(std::uint64_t& size, std::error_code& error) {
+    size = 0;
+    error.clear();
+    std::error_code refusal;
+    if (!disk_platform::UsableName(path_, refusal)) return false;
+    const int descriptor = disk_platform::OpenRegular(path_, FileAccess::Read, Links::Refuse, refusal);
+    if (descriptor < 0) return false;
+    identity_ = disk_platform::IdentityOf(descriptor);
+    if (const std::optional<std::uint64_t> bytes = disk_platform::SizeOf(descriptor))
+        size = *bytes;
+    else
+        error = std::error_code(errno, std::generic_category());
+    disk_platform::CloseDescriptor(descriptor);
+    return true;
+}
+
+bool TakenOverFile::makeOwnAndFlush() {
+    std::error_code error;
+    if (!disk_platform::UsableName(path_, error)) return false;
+    const int descriptor = disk_platform::OpenOwnToFlush(path_, error);
+    if (descriptor < 0) return false;
+    identity_ = disk_platform::IdentityOf(descriptor);
+    const bool flushing = disk_platform::FlushesOn();
+    const bool flushed = !flushing || disk_platform::SyncDescriptor(descriptor);
+    disk_platform::CloseDescriptor(descriptor);
+    if (flushing && flushed) disk_platform::Tell(DiskStep::Flush, path_);
+    return flushed;
+}
+
+bool TakenOverFile::renameNoReplace(const std::string& to, std::error_code& error) {
+    error.clear();
+    return disk_platform::UsableName(path_, error) && disk_platform::UsableName(to, error) &&
+           disk_platform::StillNames(path_, identity_, error) && MoveNoReplaceTold(path_, to, error);
 }
 
 bool RenameReplacing(const std::string& from, const std::string& to, std::error_code& error) {

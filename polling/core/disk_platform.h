@@ -60,6 +60,16 @@ int CloseDescriptor(int descriptor);
 bool IsFolder(const std::string& path);
 // Moves a read `bytes` further on.
 bool Skip(std::FILE* file, std::uint64_t bytes);
+// The size of the open file, or nothing with errno set.
+std::optional<std::uint64_t> SizeOf(int descriptor);
+// Which file the descriptor has open; unknown when the system cannot tell.
+FileIdentity IdentityOf(int descriptor);
+// The name, not followed, names the file `identity` describes, when it is known: a link is
+// refused (LinkRefused), another file too (errc::resource_unavailable_try_again).
+bool StillNames(const std::string& path, const FileIdentity& identity, std::error_code& error);
+// The regular file under the name, not through a link, opened to be flushed once it is the
+// run's own (as ClearReadOnlyAttribute makes it); -1 with `error` set.
+int OpenOwnToFlush(const std::string& path, std::error_code& error);
 
 // The one-shot calls by name behind the public ones of the same purpose in disk.h.
 bool CreateMarker(const std::string& path, std::error_code& error);

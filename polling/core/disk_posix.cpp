@@ -144,6 +144,17 @@ int OpenRegular(const std::string& path, FileAccess access, Links links, std::er
     return -1;
 }
 
+std::optional<std::uint64_t> SizeOf(int descriptor) {
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+// Nothing to make the run's own here: no write access is needed to flush or, at the end, remove.
+int OpenOwnToFlush(const std::string& path, std::error_code& error) {
+    return OpenRegular(path, FileAccess::Read, Links::Refuse, error);
+}
+
 std::error_code Empty(int descriptor) {
     return ::ftruncate(descriptor, 0) == 0 ? std::error_code() : LastError();
 }
@@ -312,12 +323,6 @@ bool IsLink(const std::string& path) {
 bool RegularFileStands(const std::string& path) {
     struct stat status;
     return !path.empty() && ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-bool SameFile(const std::string& first, const std::string& second) {
-    struct stat one, other;
-    return !first.empty() && !second.empty() && ::lstat(first.c_str(), &one) == 0 &&
-           ::lstat(second.c_str(), &other) == 0 && one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 bool SeekFile(std::FILE* file, std::uint64_t offset) {

@@ -142,6 +142,27 @@ bool IsRegularFile(HANDLE handle, DWORD maxLinks, std::error_code& error) {
     return true;
 }
 
+// Opens the regular file under the name itself (a link is refused, never changed) and makes it
+// the run's own: its read-only attribute goes, by name, the one way that needs no write access
+// to the file. The open, or INVALID_HANDLE_VALUE with `error` set.
+HANDLE OpenMadeOwn(const std::string& path, std::error_code& error) {
+    HANDLE handle = OpenNotFollowing(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, Links::Refuse, error);
+    if (handle == INVALID_HANDLE_VALUE) return handle;
+    FILE_BASIC_INFO information;
+    bool own = IsRegularFile(handle, MAXDWORD, error) &&
+               GetFileInformationByHandleEx(handle, FileBasicInfo, &information, sizeof information);
+    if (own && (information.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        DWORD attributes = information.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+        if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+        own = WhileHeld(
+            path, [&] { return SetFileAttributesW(Name(path).c_str(), attributes); }, NotDone);
+    }
+    if (own) return handle;
+    if (!error) error = LastError();
+    CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+}
+
 DWORD WriteThrough() {
     return disk_platform::FlushesOn() ? MOVEFILE_WRITE_THROUGH : 0;
 }
@@ -223,6 +244,12 @@ int OpenRegular(const std::string& path, FileAccess access, Links links, std::er
     return -1;
 }
 
+std::optional<std::uint64_t> SizeOf(int descriptor) {
+    const long long size = _filelengthi64(descriptor);
+    if (size < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(size);
+}
+
 std::error_code Empty(int descriptor) {
     return SetEndOfFile(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor))) ? std::error_code()
                                                                               : LastError();
@@ -277,24 +304,29 @@ WriteStatus Truncate(const std::string& path, std::uint64_t size) {
 }
 
 bool ClearReadOnlyAttribute(const std::string& path, std::error_code& error) {
-    // Looked at through a handle on the name itself: a link is refused, never changed.
-    HANDLE handle = OpenNotFollowing(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, Links::Refuse, error);
+    HANDLE handle = OpenMadeOwn(path, error);
     if (handle == INVALID_HANDLE_VALUE) return false;
-    FILE_BASIC_INFO information;
-    const bool regular =
-        IsRegularFile(handle, MAXDWORD, error) &&
-        GetFileInformationByHandleEx(handle, FileBasicInfo, &information, sizeof information);
-    if (!regular && !error) error = LastError();
     CloseHandle(handle);
-    if (!regular) return false;
-    if ((information.FileAttributes & FILE_ATTRIBUTE_READONLY) == 0) return true;
-    DWORD attributes = information.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-    if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
-    if (WhileHeld(
-            path, [&] { return SetFileAttributesW(Name(path).c_str(), attributes); }, NotDone))
-        return true;
-    error = LastError();
-    return false;
+    return true;
+}
+
+int OpenOwnToFlush(const std::string& path, std::error_code& error) {
+    HANDLE handle = OpenMadeOwn(path, error);
+    if (handle == INVALID_HANDLE_VALUE) return -1;
+    // For writing, which a flush needs, through the open made: no other file can have taken
+    // the place of the one made the run's own.
+    HANDLE writable = WhileHeld(
+        path, [&] { return ReOpenFile(handle, GENERIC_WRITE, kShareAll, 0); },
+        [](HANDLE reopened) { return reopened == INVALID_HANDLE_VALUE; });
+    if (writable == INVALID_HANDLE_VALUE) error = LastError();
+    CloseHandle(handle);
+    if (writable == INVALID_HANDLE_VALUE) return -1;
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(writable), _O_BINARY);
+    if (descriptor < 0) {
+        error = std::error_code(errno, std::generic_category());
+        CloseHandle(writable);
+    }
+    return descriptor;
 }
 
 WriteStatus Flush(const std::string& path, Links links) {
@@ -421,27 +453,6 @@ bool RegularFileStands(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(Name(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || !IsLink(path);
-}
-
-bool SameFile(const std::string& first, const std::string& second) {
-    BY_HANDLE_FILE_INFORMATION information[2];
-    const std::string* names[2] = {&first, &second};
-    for (int i = 0; i < 2; ++i) {
-        HANDLE handle = CreateFileW(Name(*names[i]).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) return false;
-        const bool read = GetFileInformationByHandle(handle, &information[i]);
-        CloseHandle(handle);
-        if (!read) return false;
-        // Some network shares and ReFS report no id (0): that proves nothing. One file under two
-        // names has two links.
-        if ((information[i].nFileIndexHigh == 0 && information[i].nFileIndexLow == 0) ||
-            information[i].nNumberOfLinks < 2)
-            return false;
-    }
-    return information[0].dwVolumeSerialNumber == information[1].dwVolumeSerialNumber &&
-           information[0].nFileIndexHigh == information[1].nFileIndexHigh &&
-           information[0].nFileIndexLow == information[1].nFileIndexLow;
 }
 
 bool SeekFile(std::FILE* file, std::uint64_t offset) {
