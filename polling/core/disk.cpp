@@ -243,6 +243,15 @@ bool RenameNoReplace(const std::string& from, const std::string& to, std::error_
            MoveNoReplaceTold(from, to, error);
 }
 
+bool RenameReplacing(const std::string& from, const std::string& to, std::error_code& error) {
+    error.clear();
+    if (!disk_platform::UsableName(from, error) || !disk_platform::UsableName(to, error) ||
+        !disk_platform::Move(from, to, error))
+        return false;
+    disk_platform::Tell(DiskStep::Rename, from, to);
+    return true;
+}
+
 bool TakenOverFile::readSize(std::uint64_t& size, std::error_code& error) {
     size = 0;
     error.clear();
@@ -276,15 +285,6 @@ bool TakenOverFile::renameNoReplace(const std::string& to, std::error_code& erro
     error.clear();
     return disk_platform::UsableName(path_, error) && disk_platform::UsableName(to, error) &&
            disk_platform::StillNames(path_, identity_, error) && MoveNoReplaceTold(path_, to, error);
-}
-
-bool RenameReplacing(const std::string& from, const std::string& to, std::error_code& error) {
-    error.clear();
-    if (!disk_platform::UsableName(from, error) || !disk_platform::UsableName(to, error) ||
-        !disk_platform::Move(from, to, error))
-        return false;
-    disk_platform::Tell(DiskStep::Rename, from, to);
-    return true;
 }
 
 bool RemoveName(const std::string& path, std::error_code& error) {
