@@ -25,10 +25,19 @@ int main(int argc, char** argv) {
     const fs::path work = tallivo::bench::MakeWorkFile(folder, records, articles);
     const auto layout = tallivo::MakeRecordLayout(tallivo::bench::BenchSettings()).layout;
     const bool spreadsheet = argc > 2 && std::strcmp(argv[2], "--spreadsheet") == 0;
+    // The processor's time too: on a busy machine it wanders far less than the clock's.
+    const auto cpuMs = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        const auto ms = [](const timeval& t) { return t.tv_sec * 1000LL + t.tv_usec / 1000; };
+        return ms(usage.ru_utime) + ms(usage.ru_stime);
+    };
+    const long long cpuStart = cpuMs();
     const auto start = std::chrono::steady_clock::now();
     const std::uint64_t recordsWritten = tallivo::bench::WriteOutputAsADelivery(
         work.string(), (folder / "OUTPUT.TXT").string(), tallivo::bench::BenchSettings(), layout, nullptr);
     const auto written = std::chrono::steady_clock::now();
+    const long long cpuWritten = cpuMs();
     bool workbookOk = true;
     if (spreadsheet) {
         tallivo::WorkbookJob job;
@@ -39,12 +48,14 @@ int main(int argc, char** argv) {
         workbookOk = tallivo::WriteWorkbook(job).ok();
     }
     const auto end = std::chrono::steady_clock::now();
+    const long long cpuEnd = cpuMs();
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
     std::printf("records %zu written %llu text_ms %lld workbook_ms %lld peak_rss_kib %ld\n", records,
                 static_cast<unsigned long long>(recordsWritten), static_cast<long long>(ms(written - start)),
                 static_cast<long long>(spreadsheet ? ms(end - written) : 0), usage.ru_maxrss);
+    std::printf("text_cpu_ms %lld workbook_cpu_ms %lld\n", cpuWritten - cpuStart, cpuEnd - cpuWritten);
     fs::remove_all(folder);
     return recordsWritten == records && workbookOk ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 #include "common/config_file.h"
 
-#include <fstream>
 #include <numeric>
+
+#include "common/regular_file.h"
 
 namespace tallivo {
 
@@ -112,24 +113,14 @@ std::optional<Settings> ParseConfiguration(std::string_view bytes) {
 }
 
 std::optional<Settings> ReadConfigurationFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes;
-    char chunk[4096];
-    bool cutShort = false;
-    while (in) {
-        in.read(chunk, sizeof chunk);
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-        // Values after the 27th are never read, so a long tail (garbage appended to a good
-        // file) does not spoil the file; only its first mebibyte is looked at.
-        if (bytes.size() >= kMaxConfigurationBytes) {
-            cutShort = in.peek() != std::ifstream::traits_type::eof();
-            break;
-        }
-    }
-    // A read error (a folder, a device) is not the end of a short file.
-    if (in.bad()) return std::nullopt;
-    return ParseValues(bytes, cutShort);
+    // Values after the 27th are never read, so a long tail (garbage appended to a good file)
+    // does not spoil the file; only its first mebibyte is looked at. A read error (a folder, a
+    // device) is not the end of a short file.
+    std::optional<std::string> bytes = ReadRegularFile(path, kMaxConfigurationBytes + 1);
+    if (!bytes) return std::nullopt;
+    const bool cutShort = bytes->size() > kMaxConfigurationBytes;
+    if (cutShort) bytes->resize(kMaxConfigurationBytes);
+    return ParseValues(*bytes, cutShort);
 }
 
 ConfigurationText FormatConfiguration(const Settings& settings) {
@@ -169,12 +160,7 @@ WriteOutcome WriteConfigurationFile(const std::filesystem::path& path, const Set
 }
 
 WriteOutcome WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return WriteOutcome::CannotWrite;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    // A full disk often shows only when the buffer is flushed or the file closed.
-    out.close();
-    return out.fail() ? WriteOutcome::CannotWrite : WriteOutcome::Written;
+    return WriteRegularFile(path, bytes) ? WriteOutcome::Written : WriteOutcome::CannotWrite;
 }
 
 }  // namespace tallivo

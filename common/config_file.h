@@ -40,7 +40,7 @@ enum class WriteOutcome { Written, RefusedQuote, CannotWrite };
 WriteOutcome WriteConfigurationFile(const std::filesystem::path& path, const Settings& settings);
 
 // Creates or empties `path` and writes `bytes`: Written, or CannotWrite for a failed open,
-// write or close.
+// write or close, or when anything but a regular file stands there (a pipe, a device).
 WriteOutcome WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace tallivo

@@ -1,7 +1,8 @@
 #include "common/delivery_options.h"
 
-#include <fstream>
 #include <utility>
+
+#include "common/regular_file.h"
 
 namespace tallivo {
 
@@ -69,14 +70,9 @@ DeliveryOptions ParseDeliveryOptions(std::string_view bytes) {
 }
 
 DeliveryOptions ReadDeliveryOptions(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::string bytes(kMaxBytes + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) return {};
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > kMaxBytes) return {};
-    return ParseDeliveryOptions(bytes);
+    const std::optional<std::string> bytes = ReadRegularFile(path, kMaxBytes + 1);
+    if (!bytes || bytes->size() > kMaxBytes) return {};
+    return ParseDeliveryOptions(*bytes);
 }
 
 WriteOutcome WriteDeliveryOptions(const std::filesystem::path& path, const DeliveryOptions& options) {

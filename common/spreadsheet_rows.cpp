@@ -49,11 +49,32 @@ bool StartsEscapeForm(const std::u16string& text, std::size_t at) {
            text[at + 6] == u'_';
 }
 
+// ASCII reads the same in every code page and is its own UTF-8; without a NUL or an
+// underscore (which might begin an escape form) and within a cell's length it stays as it is.
+bool StaysAsItIs(std::string_view bytes) {
+    if (bytes.size() > kCellCharacters) return false;
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c == 0 || c >= 0x80 || c == '_') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string SheetText(std::string_view bytes) {
-    const std::u16string text = TextFromBytes(bytes);
     std::string utf8;
+    SheetTextInto(bytes, utf8);
+    return utf8;
+}
+
+void SheetTextInto(std::string_view bytes, std::string& utf8) {
+    if (StaysAsItIs(bytes)) {
+        utf8.assign(bytes);
+        return;
+    }
+    const std::u16string text = TextFromBytes(bytes);
+    utf8.clear();
     utf8.reserve(text.size());
     std::size_t characters = 0;
     for (std::size_t i = 0; i < text.size() && characters < kCellCharacters; ++i, ++characters) {
@@ -84,7 +105,6 @@ std::string SheetText(std::string_view bytes) {
             utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
         }
     }
-    return utf8;
 }
 
 std::size_t SheetTextWidth(std::string_view utf8) {
@@ -102,13 +122,16 @@ void ArticleTotals::add(std::string_view barcode, double quantity) {
         longKey.assign(barcode.substr(0, kCellCharacters)).append(1, '\0').append(Sha256Hex(barcode));
         barcode = longKey;
     }
-    auto entry = index_.find(barcode);
-    if (entry == index_.end()) {
-        Total& added = totals_.emplace_back(Total{std::string(barcode), 0, 0});
-        entry = index_.emplace(added.barcode, &added).first;
-    }
-    entry->second->quantity += quantity;
-    ++entry->second->lines;
+    const KeyIndex::Found found = barcodes_.insert(barcode);
+    if (found.added) sums_.emplace_back();
+    Sum& sum = sums_[found.number];
+    sum.quantity += quantity;
+    ++sum.lines;
+}
+
+ArticleTotals::Total ArticleTotals::at(std::size_t number) const {
+    const Sum& sum = sums_[number];
+    return {barcodes_.key(static_cast<std::uint32_t>(number)), sum.quantity, sum.lines};
 }
 
 namespace {
@@ -148,23 +171,60 @@ SheetArticle ArticleOfBarcode(std::string_view delivered, int referenceYear) {
     return article;
 }
 
+namespace {
+
+constexpr std::size_t kGtinDigits = 14;
+
+std::uint64_t GtinDigits(std::string_view gtin) {
+    std::uint64_t digits = 0;
+    for (const char digit : gtin) digits = digits * 10 + static_cast<unsigned>(digit - '0');
+    return digits;
+}
+
+std::string GtinText(std::uint64_t digits) {
+    std::string gtin(kGtinDigits, '0');
+    for (std::size_t at = kGtinDigits; at > 0 && digits > 0; digits /= 10)
+        gtin[--at] = static_cast<char>('0' + digits % 10);
+    return gtin;
+}
+
+}  // namespace
+
 void GtinTotals::add(const SheetArticle& article, double quantity) {
     if (article.gtin.empty()) return;
-    auto entry = index_.find(article.gtin);
-    if (entry == index_.end()) {
-        Gtin& added = gtins_.emplace_back(Gtin{article.gtin, 0, 0, {}});
-        entry = index_.emplace(added.gtin, &added).first;
-    }
-    Gtin& gtin = *entry->second;
+    const std::uint64_t digits = GtinDigits(article.gtin);
+    const auto fresh = static_cast<std::uint32_t>(gtins_.size());
+    const std::uint32_t number = gtinNumbers_.findOrAdd(
+        digits, fresh, [this, digits](std::uint32_t known) { return gtins_[known].digits == digits; },
+        [this](std::uint32_t known) { return gtins_[known].digits; });
+    if (number == fresh) gtins_.push_back({.digits = digits});
+    GtinSum& gtin = gtins_[number];
     gtin.quantity += quantity;
     ++gtin.lines;
     if (article.batch.empty()) return;
-    const auto [place, isNew] =
-        batchIndex_.try_emplace(article.gtin + '\x1d' + article.batch, gtin.batches.size());
-    if (isNew) gtin.batches.push_back(Batch{article.batch, 0, 0});
-    Batch& batch = gtin.batches[place->second];
+    batchKey_.assign(reinterpret_cast<const char*>(&number), sizeof number).append(article.batch);
+    const KeyIndex::Found found = batches_.insert(batchKey_);
+    if (found.added) {
+        batchSums_.emplace_back();
+        if (gtin.lastBatch == kNoBatch)
+            gtin.firstBatch = found.number;
+        else
+            batchSums_[gtin.lastBatch].nextOfItsGtin = found.number;
+        gtin.lastBatch = found.number;
+    }
+    BatchSum& batch = batchSums_[found.number];
     batch.quantity += quantity;
     ++batch.lines;
+}
+
+GtinTotals::Gtin GtinTotals::at(std::size_t number) const {
+    const GtinSum& sum = gtins_[number];
+    Gtin gtin{GtinText(sum.digits), sum.quantity, sum.lines, {}};
+    for (std::uint32_t batch = sum.firstBatch; batch != kNoBatch; batch = batchSums_[batch].nextOfItsGtin) {
+        const BatchSum& batchSum = batchSums_[batch];
+        gtin.batches.push_back({batches_.key(batch).substr(sizeof batch), batchSum.quantity, batchSum.lines});
+    }
+    return gtin;
 }
 
 }  // namespace tallivo

@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "common/gs1_dates.h"
+#include "common/indexed_range.h"
+#include "common/key_index.h"
+#include "common/number_table.h"
 #include "common/record_layout.h"
 
 namespace tallivo {
@@ -38,6 +40,8 @@ SheetRecord SplitForSheet(std::string_view line, const RecordLayout& layout);
 // The bytes as a cell's UTF-8 text, through the system's code page, cut to kCellCharacters;
 // a NUL byte becomes U+FFFD.
 std::string SheetText(std::string_view bytes);
+// The same into `utf8`, whose room is kept from cell to cell.
+void SheetTextInto(std::string_view bytes, std::string& utf8);
 
 // Characters of a cell's text, for fitting the columns.
 std::size_t SheetTextWidth(std::string_view utf8);
@@ -47,19 +51,24 @@ class ArticleTotals {
   public:
     struct Total {
         // Past kCellCharacters: those, a NUL and the whole barcode's digest (the cell shows the first part).
-        std::string barcode;
+        std::string_view barcode;
         double quantity = 0;
         std::uint64_t lines = 0;
     };
 
     void add(std::string_view barcode, double quantity);
-    const std::deque<Total>& totals() const { return totals_; }
+    IndexedRange<ArticleTotals> totals() const { return IndexedRange<ArticleTotals>(*this); }
+    std::size_t size() const { return sums_.size(); }
+    Total at(std::size_t number) const;
 
   private:
-    // A deque never moves what it holds, so the index keys on the totals' own barcodes:
-    // one copy of each, and no doubling of a vector's memory as it grows.
-    std::deque<Total> totals_;
-    std::unordered_map<std::string_view, Total*> index_;
+    struct Sum {
+        double quantity = 0;
+        std::uint64_t lines = 0;
+    };
+    // Each barcode once, the key of its sum.
+    KeyIndex barcodes_;
+    std::deque<Sum> sums_;
 };
 
 // The article a barcode names: from a GS1 element string, or a plain GTIN-8, -12, -13 or -14.
@@ -79,7 +88,7 @@ SheetArticle ArticleOfBarcode(std::string_view barcode, int referenceYear);
 class GtinTotals {
   public:
     struct Batch {
-        std::string batch;
+        std::string_view batch;
         double quantity = 0;
         std::uint64_t lines = 0;
     };
@@ -90,14 +99,34 @@ class GtinTotals {
         std::vector<Batch> batches;
     };
 
+    // `article.gtin` is empty (nothing is added) or 14 digits, as ArticleOfBarcode makes it.
     void add(const SheetArticle& article, double quantity);
-    const std::deque<Gtin>& gtins() const { return gtins_; }
+    IndexedRange<GtinTotals> gtins() const { return IndexedRange<GtinTotals>(*this); }
+    std::size_t size() const { return gtins_.size(); }
+    Gtin at(std::size_t number) const;
 
   private:
-    std::deque<Gtin> gtins_;
-    std::unordered_map<std::string_view, Gtin*> index_;
-    // GTIN, byte 29 and batch (a batch never holds that byte): its place in the GTIN's batches.
-    std::unordered_map<std::string, std::size_t> batchIndex_;
+    static constexpr std::uint32_t kNoBatch = UINT32_MAX;
+    // A GTIN's 14 digits fit a number, kept in place of their text.
+    struct GtinSum {
+        std::uint64_t digits = 0;
+        double quantity = 0;
+        std::uint64_t lines = 0;
+        std::uint32_t firstBatch = kNoBatch;
+        std::uint32_t lastBatch = kNoBatch;
+    };
+    struct BatchSum {
+        double quantity = 0;
+        std::uint64_t lines = 0;
+        std::uint32_t nextOfItsGtin = kNoBatch;
+    };
+
+    std::deque<GtinSum> gtins_;
+    NumberTable gtinNumbers_;
+    // Each batch under its GTIN's number (its first four bytes), the key of its sum.
+    KeyIndex batches_;
+    std::deque<BatchSum> batchSums_;
+    std::string batchKey_;  // its room kept from one batch to the next
 };
 
 }  // namespace tallivo

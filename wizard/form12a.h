@@ -28,7 +28,8 @@ class Form12a : public QWidget {
     bool LoadConfiguration();
     void ResetDefaults();
     void SaveParameters();
-    // true when the file name may be used; otherwise the user has been told.
+    // true when the file name may be used; otherwise the user has been told, and the name is
+    // selected for typing anew.
     bool ValidateOutputPath();
 
     // The settings a save would write from the form as it stands, without its questions,

@@ -48,9 +48,29 @@ QString DisplayPath(const std::filesystem::path& path) {
 }  // namespace
 
 bool Form12a::ValidateOutputPath() {
-    const std::filesystem::path name = PathFromBytes(Bytes(controls_.Text1->text()));
-    if (CheckOutputPath(name) == OutputPathCheck::Usable) return true;
-    MessageBox::inform(this, QStringLiteral("Invalid path or file name"), Title());
+    QLineEdit* const box = controls_.Text1;
+    const std::string name = Bytes(box->text());
+    QString why;
+    // Before the path check, which creates the name for a moment: "~1~" would call a delivery.
+    if (IsHandOverName(name)) {
+        why = QStringLiteral(
+                  "File name: \"%1\" is a name the terminal's data is handed over under, and the "
+                  "output written there would be lost. Please choose another name and save again.")
+                  .arg(box->text());
+    } else if (IsDeviceName(name)) {
+        why = QStringLiteral(
+                  "File name: \"%1\" is a name Windows keeps for a device (CON, PRN, AUX, NUL, COM1 "
+                  "to COM9, LPT1 to LPT9), and the output written there would never reach a file. "
+                  "Please choose another name and save again.")
+                  .arg(box->text());
+    } else if (CheckOutputPath(PathFromBytes(name)) != OutputPathCheck::Usable) {
+        why = QStringLiteral("Invalid path or file name");
+    } else {
+        return true;
+    }
+    MessageBox::inform(this, why, Title());
+    box->selectAll();
+    FocusOn(box);
     return false;
 }
 
@@ -158,36 +178,7 @@ void Form12a::SaveParameters() {
         FocusOn(c.Text1);
         return;
     }
-    // Before the path check, which creates the name for a moment: "~1~" would call a delivery.
-    if (IsHandOverName(Bytes(c.Text1->text()))) {
-        MessageBox::inform(this,
-                           QStringLiteral("File name: \"%1\" is a name the terminal's data is handed over "
-                                          "under, and the output written there would be lost. Please choose "
-                                          "another name and save again.")
-                               .arg(c.Text1->text()),
-                           Title());
-        c.Text1->selectAll();
-        FocusOn(c.Text1);
-        return;
-    }
-    if (IsDeviceName(Bytes(c.Text1->text()))) {
-        MessageBox::inform(
-            this,
-            QStringLiteral("File name: \"%1\" is a name Windows keeps for a device (CON, PRN, "
-                           "AUX, NUL, COM1 to COM9, LPT1 to LPT9), and the output written there "
-                           "would never reach a file. Please choose another name and save "
-                           "again.")
-                .arg(c.Text1->text()),
-            Title());
-        c.Text1->selectAll();
-        FocusOn(c.Text1);
-        return;
-    }
-    if (!ValidateOutputPath()) {
-        c.Text1->selectAll();
-        FocusOn(c.Text1);
-        return;
-    }
+    if (!ValidateOutputPath()) return;
 
     std::string headerMode, headerValue, terminatorMode, terminatorValue;
     if (!ReadModeGroup(c.Option1, c.Option2, c.Combo1, c.Text2, headerMode, headerValue)) return;

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds libxlsxwriter as a DLL for x86_64-w64-mingw32 from Debian's own libxlsxwriter source,
-# the same version as the host's libxlsxwriter-dev, against Debian's zlib for mingw-w64
+# the same version as the host's libxlsxwriter-dev, with the patches in packaging/xlsxwriter/
+# (as the Linux build has them), against Debian's zlib for mingw-w64
 # (libz-mingw-w64-dev, whose zlib1.dll ships beside it). Prints the library's folder: bin/
 # the DLL, lib/ its import library, include/ the headers, share/licenses/ what ships with it,
 # debian-source-version the version of the source package.
 #
 # The folder lands in $TALLIVO_CACHE (default /var/cache/tallivo) under a name keyed by the
-# upstream version and this script's hash, and is reused when present; the source is kept
-# apart, keyed by the Debian version alone, so a change to this script does not fetch again.
+# upstream version and the hash of this script and the patches, and is reused when present; the
+# source is kept apart, keyed by the Debian version alone, so a change here does not fetch again.
 #
 # Debian's own build links the system minizip, which has no mingw-w64 package: the copy
 # bundled in the source is compiled in instead. Numbers are written with snprintf("%.16G"):
@@ -28,50 +29,27 @@ fail() { printf 'build-xlsxwriter: FAILED: %s\n' "$*" >&2; exit 1; }
 bash "$repo/.ci/install-missing.sh" --no-install-recommends cmake make gcc-mingw-w64-x86-64-posix \
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev libz-mingw-w64 dpkg-dev >&2
 
-# The installed libxlsxwriter-dev, or the one apt would install; a binNMU (+b1) shares its source.
-version=$(dpkg-query -W -f='${db:Status-Status} ${Version}' libxlsxwriter-dev 2>/dev/null |
-  sed -n 's/^installed //p')
-[ -n "$version" ] || version=$(apt-cache policy libxlsxwriter-dev | sed -n 's/^ *Candidate: *//p')
-case $version in "" | "(none)") fail "apt knows no libxlsxwriter-dev" ;; esac
-source_version=$(printf '%s' "$version" | sed 's/+b[0-9]*$//')
+{ read -r src; read -r source_version; } < <(bash "$repo/packaging/xlsxwriter/fetch-source.sh" "$cache")
+[ -n "${src:-}" ] || fail "no source"
 upstream=${source_version#*:}
 upstream=${upstream%-*}
-key=$(sha256sum "$0" | cut -c1-12)
+key=$(cat "$0" "$repo"/packaging/xlsxwriter/*.patch | sha256sum | cut -c1-12)
 prefix="$cache/xlsxwriter-mingw-$upstream-$key"
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0
 fi
-
-fetched="$cache/xlsxwriter-source-$source_version"
-mkdir -p "$cache"
 started=$(date +%s)
-
-# The source, through a deb-src entry of our own: the machine's package sources stay as they are.
-if [ ! -f "$fetched/source.done" ]; then
-  say "fetching libxlsxwriter $source_version source"
-  rm -rf "$fetched"
-  mkdir -p "$fetched/apt/lists/partial" "$fetched/apt/parts" "$fetched/source"
-  # Source entries beside each of the machine's binary ones: the same mirrors and suites.
-  for list in /etc/apt/sources.list.d/*.sources; do
-    if [ -f "$list" ]; then sed 's/^Types: *deb$/Types: deb-src/' "$list" >"$fetched/apt/parts/$(basename "$list")"; fi
-  done
-  for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    if [ -f "$list" ]; then sed -n 's/^deb /deb-src /p' "$list" >"$fetched/apt/parts/$(basename "$list")"; fi
-  done
-  apt_options=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$fetched/apt/parts"
-    -o Dir::State::Lists="$fetched/apt/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
-  apt-get "${apt_options[@]}" update -qq >&2
-  (cd "$fetched/source" && apt-get "${apt_options[@]}" source -qq "libxlsxwriter=$source_version" >/dev/null)
-  touch "$fetched/source.done"
-fi
-src=$(find "$fetched/source" -mindepth 1 -maxdepth 1 -type d -name 'libxlsxwriter-*' | head -n 1)
-[ -n "$src" ] || fail "no unpacked source in $fetched/source"
 
 # A build of a minute or two: from scratch each time, in a folder of its own, moved into place
 # whole once installed, so that a build beside this one or an interrupted one leaves no half kit.
 work=$(mktemp -d "$cache/xlsxwriter-mingw-build.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+cp -r "$src" "$work/source"
+for patch in "$repo"/packaging/xlsxwriter/*.patch; do
+  patch -s -p1 -d "$work/source" <"$patch" || fail "$(basename "$patch") does not apply"
+done
+src="$work/source"
 zlib=/usr/$triple
 say "configure in $work/build"
 cmake -S "$src" -B "$work/build" -G "Unix Makefiles" \

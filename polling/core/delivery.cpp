@@ -299,6 +299,7 @@ std::optional<Ending> Delivery::writeRecordsAndTrailer() {
     }
     follower.finish();
     message.written = before + result.recordsWritten;
+    recordsConverted_ = message.written;
     if (result.recordsNotWritten > 0) {
         message.fact = Fact::RecordsNotWritten;
         message.count = result.recordsNotWritten;
@@ -373,6 +374,11 @@ std::optional<Ending> Delivery::writeWorkbook() {
     job.stamp = stamp_;
     job.linesToSkip = repeatedLines_;
     job.keepGoing = [this] { return window_.goOn(); };
+    job.recordsInAll = recordsConverted_;
+    job.progress = [this](std::uint64_t written, std::uint64_t inAll) {
+        window_.showPhase(
+            {.kind = PhaseKind::Spreadsheet, .recordsInSheets = written, .recordsInAll = inAll});
+    };
     const WorkbookResult result = WriteWorkbook(job);
     if (result.stopped || !window_.goOn()) return Ending::Cancelled;
     if (!result.workFileOpened) {

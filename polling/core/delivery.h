@@ -92,7 +92,8 @@ class Delivery {
     bool newFile_ = false;
     bool createsOutput_ = false;
     bool nothingNew_ = false;
-    std::optional<RunJournal> journal_;  // as on the disk
+    std::optional<RunJournal> journal_;   // as on the disk
+    std::uint64_t recordsConverted_ = 0;  // in the output, this run's and an interrupted one's
 };
 
 }  // namespace tallivo

@@ -25,10 +25,13 @@ constexpr std::size_t kMaxChunk = 1 << 30;
 // A write that stopped part way (disk full, file size limit) leaves the start of a record
 // behind; cut the file back to where this call began so a failed record leaves no trace.
 // The start is worked out only then, from the end, so a record costs no extra system call.
+// Bytes another program appended after the part are not ours to cut: the part then stays.
 void TakeBackPartialWrite(const std::string& path, int descriptor, std::size_t writtenSoFar) {
     const int savedError = errno;  // the caller reports the write's error, not this one
-    const long long size = disk_platform::CutBack(descriptor, writtenSoFar);
-    if (size >= 0) disk_platform::Tell(DiskStep::Truncate, path, {}, {}, static_cast<std::uint64_t>(size));
+    const long long end = disk_platform::EndOfOwnWrite(descriptor);
+    const long long start = end - static_cast<long long>(writtenSoFar);
+    if (end >= 0 && start >= 0 && disk_platform::CutTo(descriptor, start))
+        disk_platform::Tell(DiskStep::Truncate, path, {}, {}, static_cast<std::uint64_t>(start));
     errno = savedError;
 }
 
@@ -305,6 +308,10 @@ WriteStatus WriteAll(const std::string& path, int descriptor, std::string_view b
         return status;
     };
     while (!bytes.empty()) {
+        // The rest of a part written goes on only right after it: another program's bytes in
+        // between would split the record.
+        if (bytes.size() != total && disk_platform::EndOfOwnWrite(descriptor) < 0)
+            return giveUp(WriteStatus::Failed);
         const std::size_t chunk = bytes.size() < kMaxChunk ? bytes.size() : kMaxChunk;
         const long long written = disk_platform::WriteSome(descriptor, bytes.data(), chunk);
         if (written < 0) {

@@ -233,7 +233,8 @@ class AppendFile {
     WriteStatus open(const std::string& path);
     bool isOpen() const { return descriptor_ >= 0; }
     // All of the bytes or, when the file cannot take them all (disk full), none: a part
-    // written is cut off again. Not open: why the open failed.
+    // written is cut off again, unless another program has appended after it (Failed; the
+    // part stays, and its bytes are kept). Not open: why the open failed.
     WriteStatus append(std::string_view bytes);
     // What was appended, on the disk.
     WriteStatus flush();

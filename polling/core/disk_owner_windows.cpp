@@ -7,6 +7,7 @@
 // After windows.h, which it needs.
 #include <sddl.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "polling/core/disk.h"
@@ -87,6 +88,58 @@ bool MakeOwnerOnlyFolder(const std::string& path, std::error_code& error) {
     if (!made) error = LastError();
     LocalFree(descriptor);
     return made;
+}
+
+// Here beside the owner check it rests on.
+bool RemoveFolderWithFiles(const std::string& path, std::error_code& error) {
+    std::wstring folder = Name(path);
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    // Held without delete sharing while its files go, so it cannot be renamed or replaced by
+    // a link meanwhile; opened as itself, so a link under the name is seen and left.
+    HANDLE handle = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | READ_CONTROL,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = LastError();
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information)) {
+        error = LastError();
+    } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        error = LinkRefused();
+    } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        error = std::make_error_code(std::errc::not_a_directory);
+    } else if (!OwnsPrivateFolder(handle)) {
+        error = std::make_error_code(std::errc::permission_denied);
+    }
+    if (!error) {
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, 0);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = found.cFileName;
+                if (name == L"." || name == L"..") continue;
+                // A folder in it is none of ours and stays; DeleteFileW takes a link as a name.
+                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                    DeleteFileW((folder + L"\\" + name).c_str())) {
+                    Tell(DiskStep::Unlink, path + BytesFromPath(std::filesystem::path(name)));
+                } else if (!error) {
+                    error = LastError();
+                    if (!error) error = std::make_error_code(std::errc::directory_not_empty);
+                }
+            } while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+    }
+    CloseHandle(handle);
+    if (error) return false;
+    if (!RemoveDirectoryW(folder.c_str())) {
+        error = LastError();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace disk_platform

@@ -48,8 +48,11 @@ std::error_code Empty(int descriptor);
 std::FILE* StreamOf(int descriptor, const char* mode);
 // Bytes written, or -1 with errno set.
 long long WriteSome(int descriptor, const char* bytes, std::size_t size);
-// Cuts the file back by `bytes` from its end; the size it now has, or -1.
-long long CutBack(int descriptor, std::size_t bytes);
+// Where the descriptor's last write ended when the file still ends there, so that no other
+// program has written to it since; -1 otherwise.
+long long EndOfOwnWrite(int descriptor);
+// Cuts the file to `size` bytes.
+bool CutTo(int descriptor, long long size);
 bool SyncDescriptor(int descriptor);
 // The name (links followed) still names the open file, and the file has a name at all.
 bool StillUnderItsName(int descriptor, const std::string& path);

@@ -101,11 +101,16 @@ long long WriteSome(int descriptor, const char* bytes, std::size_t size) {
     return static_cast<long long>(::write(descriptor, bytes, size));
 }
 
-long long CutBack(int descriptor, std::size_t bytes) {
-    const off_t end = ::lseek(descriptor, 0, SEEK_END);
-    const off_t start = end - static_cast<off_t>(bytes);
-    if (end < 0 || start < 0 || ::ftruncate(descriptor, start) != 0) return -1;
-    return static_cast<long long>(start);
+long long EndOfOwnWrite(int descriptor) {
+    // A write leaves the position where it ended, with O_APPEND too; one that failed leaves it.
+    const off_t own = ::lseek(descriptor, 0, SEEK_CUR);
+    struct stat status;
+    if (own < 0 || ::fstat(descriptor, &status) != 0 || status.st_size != own) return -1;
+    return static_cast<long long>(own);
+}
+
+bool CutTo(int descriptor, long long size) {
+    return ::ftruncate(descriptor, static_cast<off_t>(size)) == 0;
 }
 
 bool SyncDescriptor(int descriptor) {

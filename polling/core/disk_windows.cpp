@@ -83,9 +83,19 @@ bool NotDone(BOOL done) {
     return !done;
 }
 
+// Only a file on a disk is written: a device (CON, COM1) or a pipe may take a write it never
+// finishes, or hold a flush until its reader has read everything. Otherwise the handle is
+// closed and INVALID_HANDLE_VALUE returned, the last error set.
+HANDLE OnDiskOrClosed(HANDLE handle) {
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) == FILE_TYPE_DISK) return handle;
+    CloseHandle(handle);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+}
+
 // The user's output file, links followed, opened to be written.
 HANDLE OpenToWrite(const std::string& path) {
-    return CreateWhileHeld(path, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    return OnDiskOrClosed(CreateWhileHeld(path, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
 }
 
 // With FILE_FLAG_OPEN_REPARSE_POINT a link is opened as itself, so it can be told apart and
@@ -177,15 +187,21 @@ int OpenForWriting(const std::string& path, OpenMode mode) {
                        : mode == OpenMode::Append ? _O_APPEND
                                                   : _O_EXCL);
     const std::wstring name = Name(path);
-    return WhileHeld(
+    const int descriptor = WhileHeld(
         path, [&] { return _wopen(name.c_str(), flags, _S_IREAD | _S_IWRITE); },
-        [](int descriptor) { return descriptor < 0; });
+        [](int opened) { return opened < 0; });
+    if (descriptor < 0 || GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor))) == FILE_TYPE_DISK)
+        return descriptor;
+    _close(descriptor);  // a device or a pipe, as OnDiskOrClosed refuses it
+    SetRuntimeError(ERROR_INVALID_PARAMETER);
+    return -1;
 }
 
 int OpenForAppending(const std::string& path) {
     // Readers are welcome (an import program following the file); another writer or a
     // deletion while records go in is not. The runtime's append flag writes at the end.
-    HANDLE handle = CreateWhileHeld(path, GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ);
+    HANDLE handle = OnDiskOrClosed(
+        CreateWhileHeld(path, GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ));
     if (handle == INVALID_HANDLE_VALUE) {
         SetRuntimeError(GetLastError());
         return -1;
@@ -199,11 +215,15 @@ long long WriteSome(int descriptor, const char* bytes, std::size_t size) {
     return _write(descriptor, bytes, static_cast<unsigned int>(size));
 }
 
-long long CutBack(int descriptor, std::size_t bytes) {
-    const long long end = _lseeki64(descriptor, 0, SEEK_END);
-    const long long start = end - static_cast<long long>(bytes);
-    if (end < 0 || start < 0 || _chsize_s(descriptor, start) != 0) return -1;
-    return start;
+long long EndOfOwnWrite(int descriptor) {
+    // The runtime's append seeks to the end before each write, which leaves the position where
+    // it ended. No other writer shares the file while it is open; checked all the same.
+    const long long own = _telli64(descriptor);
+    return own >= 0 && own == _filelengthi64(descriptor) ? own : -1;
+}
+
+bool CutTo(int descriptor, long long size) {
+    return _chsize_s(descriptor, size) == 0;
 }
 
 bool SyncDescriptor(int descriptor) {
@@ -357,57 +377,6 @@ bool Remove(const std::string& path, std::error_code& error) {
         return true;
     error = LastError();
     return false;
-}
-
-bool RemoveFolderWithFiles(const std::string& path, std::error_code& error) {
-    std::wstring folder = Name(path);
-    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
-    // Held without delete sharing while its files go, so it cannot be renamed or replaced by
-    // a link meanwhile; opened as itself, so a link under the name is seen and left.
-    HANDLE handle = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | READ_CONTROL,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        error = LastError();
-        return false;
-    }
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(handle, &information)) {
-        error = LastError();
-    } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        error = LinkRefused();
-    } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        error = std::make_error_code(std::errc::not_a_directory);
-    } else if (!OwnsPrivateFolder(handle)) {
-        error = std::make_error_code(std::errc::permission_denied);
-    }
-    if (!error) {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found,
-                                         FindExSearchNameMatch, nullptr, 0);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..") continue;
-                // A folder in it is none of ours and stays; DeleteFileW takes a link as a name.
-                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-                    DeleteFileW((folder + L"\\" + name).c_str())) {
-                    Tell(DiskStep::Unlink, path + BytesFromPath(std::filesystem::path(name)));
-                } else if (!error) {
-                    error = LastError();
-                    if (!error) error = std::make_error_code(std::errc::directory_not_empty);
-                }
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-    }
-    CloseHandle(handle);
-    if (error) return false;
-    if (!RemoveDirectoryW(folder.c_str())) {
-        error = LastError();
-        return false;
-    }
-    return true;
 }
 
 Moved MoveNoReplace(const std::string& from, const std::string& to, std::error_code& error) {

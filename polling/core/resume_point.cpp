@@ -80,6 +80,7 @@ std::optional<ResumePoint> FindResumePoint(const RunJournal& journal, const std:
     point.settings = journal.settings;
     point.repeatedLines = journal.repeatedLines;
     point.outputSizeToKeep = journal.runStart;
+    point.outputSize = outputSize.value_or(0);
     if (!outputThere) {
         point.headerToWrite = journal.outputCreated && header.present;
         return point;
@@ -125,7 +126,9 @@ std::optional<ResumePoint> FindResumePoint(const RunJournal& journal, const std:
 WriteStatus CutToResumePoint(const std::string& outputPath, const ResumePoint& point) {
     std::error_code error;
     const std::optional<std::uintmax_t> size = RegularFileSize(outputPath, error, Links::Follow);
-    if (!size || *size <= point.outputSizeToKeep) return WriteStatus::Ok;  // nothing cut short
+    if (!size || *size <= point.outputSizeToKeep || point.outputSize <= point.outputSizeToKeep)
+        return WriteStatus::Ok;  // nothing cut short
+    if (*size != point.outputSize) return WriteStatus::Failed;
     return TruncateFile(outputPath, point.outputSizeToKeep);
 }
 

@@ -15,6 +15,7 @@ namespace tallivo {
 // write with its own settings for the output to become what the run would have made.
 struct ResumePoint {
     std::uint64_t outputSizeToKeep = 0;  // anything after it is the start of a line cut short
+    std::uint64_t outputSize = 0;        // as it was read; what it grew by since is another program's
     bool headerToWrite = false;
     std::uint64_t recordsWritten = 0;
     std::uint64_t repeatedLines = 0;  // left out before them, as the journal says
@@ -28,7 +29,8 @@ struct ResumePoint {
 // replaced, moved): only a last line cut short is allowed for.
 std::optional<ResumePoint> FindResumePoint(const RunJournal& journal, const std::string& workPath);
 
-// Cuts a line cut short off the end of the output, and only that.
+// Cuts a line cut short off the end of the output, and only that: Failed, nothing cut, when
+// another program has appended to the output since it was read.
 WriteStatus CutToResumePoint(const std::string& outputPath, const ResumePoint& point);
 
 }  // namespace tallivo

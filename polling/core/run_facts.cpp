@@ -1,5 +1,7 @@
 #include "polling/core/run_facts.h"
 
+#include <algorithm>
+
 #include "polling/core/work_file_reader.h"
 
 namespace tallivo {
@@ -32,6 +34,13 @@ std::string WhyNotWritten(const std::error_code& error) {
         error == std::errc::read_only_file_system)
         return "writing there is not allowed";
     return error.message();
+}
+
+// The records written into the sheets make 99 of the hundred, rounded: reading the workbook back
+// is the last.
+std::string SpreadsheetPercent(const Phase& phase) {
+    const std::uint64_t written = std::min(phase.recordsInSheets, phase.recordsInAll);
+    return std::to_string((written * 99 + phase.recordsInAll / 2) / phase.recordsInAll);
 }
 
 std::string KeptInWorkFile(const Message& m) {
@@ -80,7 +89,8 @@ std::string PhaseText(const Phase& phase) {
         case PhaseKind::Writing:
             return "Writing the output file...";
         case PhaseKind::Spreadsheet:
-            return "Writing the spreadsheet...";
+            return phase.recordsInAll == 0 ? "Writing the spreadsheet..."
+                                           : "Writing the spreadsheet... " + SpreadsheetPercent(phase) + "%";
         case PhaseKind::Done:
             return "Done...   Quit...";
         case PhaseKind::NoData:

@@ -23,7 +23,7 @@ struct RepeatNote {
 enum class PhaseKind {
     Preparing,          // "Preparing the output file..."
     Writing,            // "Writing the output file..."
-    Spreadsheet,        // "Writing the spreadsheet..."
+    Spreadsheet,        // "Writing the spreadsheet...", then "Writing the spreadsheet... 45%"
     Done,               // "Done...   Quit..."
     NoData,             // "No Data present exiting..."
     Repeated,           // what a repeat left out: `repeat`
@@ -34,6 +34,9 @@ struct Phase {
     PhaseKind kind;
     RepeatNote repeat = {};
     std::string path = {};
+    // Spreadsheet: the delivery's records in its sheets so far, of all of them (0: not known yet).
+    std::uint64_t recordsInSheets = 0;
+    std::uint64_t recordsInAll = 0;
 };
 
 // Staying online: deliveries converted since start, and what the last one made and left out.

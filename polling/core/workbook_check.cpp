@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "polling/core/disk.h"
+#include "polling/core/sheet_tally.h"
 
 namespace tallivo {
 
@@ -19,9 +20,8 @@ constexpr std::uint32_t kEndOfDirectory = 0x06054b50;
 constexpr std::uint32_t kDirectoryEntry = 0x02014b50;
 constexpr std::uint32_t kLocalHeader = 0x04034b50;
 constexpr std::size_t kEndSize = 22;
-constexpr std::string_view kRowEnd = "</row>";
-constexpr std::string_view kSheetEnd = "</worksheet>";
 constexpr std::string_view kSheetPrefix = "xl/worksheets/sheet";
+constexpr std::size_t kPieceSize = 256 * 1024;
 
 std::uint32_t Little(const unsigned char* at, int bytes) {
     std::uint32_t value = 0;
@@ -39,31 +39,14 @@ bool ReadAt(std::FILE* file, std::uint64_t offset, unsigned char* buffer, std::s
     return SeekFile(file, offset) && std::fread(buffer, 1, size, file) == size;
 }
 
-// What one sheet's XML comes to, counted as it is inflated.
-struct SheetText {
-    std::uint64_t bytes = 0;
-    std::uint64_t rows = 0;
-    std::string carry;  // the end of the last piece, shorter than a row's end: one split in two still counts
-    std::string last;   // the sheet's last bytes
-
-    void take(const unsigned char* data, std::size_t size) {
-        bytes += size;
-        std::string text = carry;
-        text.append(reinterpret_cast<const char*>(data), size);
-        for (std::size_t at = text.find(kRowEnd); at != std::string::npos; at = text.find(kRowEnd, at + 1))
-            ++rows;
-        carry = text.substr(text.size() - std::min(text.size(), kRowEnd.size() - 1));
-        last.append(reinterpret_cast<const char*>(data), size);
-        if (last.size() > kSheetEnd.size()) last.erase(0, last.size() - kSheetEnd.size());
-    }
-};
-
-bool InflateSheet(std::FILE* file, std::uint32_t method, std::uint32_t packedSize, SheetText& sheet) {
-    unsigned char in[65536];
-    unsigned char out[65536];
+bool InflateSheet(std::FILE* file, std::uint32_t method, std::uint32_t packedSize, SheetTally& sheet) {
+    const std::unique_ptr<unsigned char[]> inBuffer(new unsigned char[kPieceSize]);
+    const std::unique_ptr<unsigned char[]> outBuffer(new unsigned char[kPieceSize]);
+    unsigned char* const in = inBuffer.get();
+    unsigned char* const out = outBuffer.get();
     if (method == 0) {
         for (std::uint32_t left = packedSize; left > 0;) {
-            const std::size_t piece = std::min<std::size_t>(left, sizeof in);
+            const std::size_t piece = std::min<std::size_t>(left, kPieceSize);
             if (std::fread(in, 1, piece, file) != piece) return false;
             sheet.take(in, piece);
             left -= static_cast<std::uint32_t>(piece);
@@ -75,17 +58,17 @@ bool InflateSheet(std::FILE* file, std::uint32_t method, std::uint32_t packedSiz
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
     int status = Z_OK;
     for (std::uint32_t left = packedSize; status == Z_OK && left > 0;) {
-        const std::size_t piece = std::min<std::size_t>(left, sizeof in);
+        const std::size_t piece = std::min<std::size_t>(left, kPieceSize);
         if (std::fread(in, 1, piece, file) != piece) break;
         left -= static_cast<std::uint32_t>(piece);
         stream.next_in = in;
         stream.avail_in = static_cast<uInt>(piece);
         do {
             stream.next_out = out;
-            stream.avail_out = sizeof out;
+            stream.avail_out = kPieceSize;
             status = inflate(&stream, Z_NO_FLUSH);
             if (status != Z_OK && status != Z_STREAM_END) break;
-            sheet.take(out, sizeof out - stream.avail_out);
+            sheet.take(out, kPieceSize - stream.avail_out);
         } while (stream.avail_out == 0 && status == Z_OK);
     }
     inflateEnd(&stream);
@@ -135,10 +118,9 @@ bool WorkbookSheetsWhole(const std::string& path, const std::vector<std::uint64_
         const std::uint64_t dataAt =
             std::uint64_t{localAt} + 30 + Little(local + 26, 2) + Little(local + 28, 2);
         if (!SeekFile(file.get(), dataAt)) return false;
-        SheetText sheet;
+        SheetTally sheet;
         if (!InflateSheet(file.get(), method, packedSize, sheet)) return false;
-        if (sheet.bytes != fullSize || sheet.last != kSheetEnd || sheet.rows != rows[number - 1])
-            return false;
+        if (sheet.bytes() != fullSize || !sheet.ended() || sheet.rows() != rows[number - 1]) return false;
     }
     for (const bool found : seen)
         if (!found) return false;

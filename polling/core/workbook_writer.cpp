@@ -1,7 +1,5 @@
 #include "polling/core/workbook_writer.h"
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -20,6 +18,7 @@
 #include "polling/core/leftover_files.h"
 #include "polling/core/work_file_reader.h"
 #include "polling/core/workbook_check.h"
+#include "polling/core/workbook_file.h"
 
 namespace tallivo {
 
@@ -69,33 +68,66 @@ double FittedWidth(std::size_t characters) {
     return std::clamp(static_cast<double>(characters) + 2, kNarrowest, kWidest);
 }
 
-// What the first reading of the work file learns: the column widths and the totals, both
-// needed before the first row is written.
-struct SheetPlan {
+// What the records teach as they are written: the widths of the Records' columns (set on
+// every Records sheet once all are known) and the totals of the sheets after them.
+struct RecordsSeen {
     std::size_t widths[4] = {7, 8, 4, 4};  // the captions' own widths
     ArticleTotals totals;
     std::size_t batchWidth = 9;
     std::size_t serialWidth = 6;
     bool anyCheckDigitWrong = false;
     GtinTotals gtins;
+
+    // Every line, split or not.
+    void seeLine(const SheetRecord& record) {
+        widths[0] = std::max(widths[0], std::min(record.barcode.size(), kCellCharacters));
+    }
+    // A split line, with the article its barcode names.
+    void seeRecord(const SheetRecord& record, const SheetArticle& article) {
+        totals.add(record.barcode, record.quantity);
+        gtins.add(article, record.quantity);
+        batchWidth = std::max(batchWidth, article.batch.size());
+        serialWidth = std::max(serialWidth, article.serial.size());
+        anyCheckDigitWrong = anyCheckDigitWrong || article.checkDigitWrong;
+        widths[1] = std::max(widths[1], FormatPlainNumber(record.quantity).size());
+        widths[2] = std::max(widths[2], record.date.size());
+        widths[3] = std::max(widths[3], std::min(record.time.size(), kCellCharacters));
+    }
+};
+
+// The job's progress at each hundredth of its records, never at each row.
+class RecordsProgress {
+  public:
+    explicit RecordsProgress(const WorkbookJob& job) : job_(job), next_(firstPast(1)) {}
+    void written(std::uint64_t records) {
+        if (records < next_ || !job_.progress || job_.recordsInAll == 0) return;
+        job_.progress(records, job_.recordsInAll);
+        next_ = firstPast(records * 100 / job_.recordsInAll + 1);
+    }
+
+  private:
+    // The fewest records that make that many hundredths of them all.
+    std::uint64_t firstPast(std::uint64_t hundredths) const {
+        return (hundredths * job_.recordsInAll + 99) / 100;
+    }
+
+    const WorkbookJob& job_;
+    std::uint64_t next_;
 };
 
 // Each line of the work file, split, to `use`, which answers false to stop. False when the
-// reading did not reach the end (unreadable, stopped by keepGoing, or by `use`).
+// reading did not reach the end (stopped by keepGoing, by `use`, or a read that failed).
 template <typename Use>
-bool ForEachRecord(const WorkbookJob& job, WorkbookResult& result, Use use) {
-    WorkFileReader reader(job.workPath);
-    if (!reader.isOpen()) {
-        result.workFileOpened = false;
-        return false;
-    }
+bool ForEachRecord(const WorkbookJob& job, WorkFileReader& reader, WorkbookResult& result, Use use) {
     std::string line;
     std::uint64_t lines = 0;
+    RecordsProgress progress(job);
     for (std::uint64_t left = job.linesToSkip; left > 0 && reader.nextLine(line); --left) {
     }
     while (reader.nextLine(line)) {
         if (!use(SplitForSheet(line, job.layout))) return false;
-        if (++lines % kRowsBetweenChecks == 0 && job.keepGoing && !job.keepGoing()) {
+        progress.written(++lines);
+        if (lines % kRowsBetweenChecks == 0 && job.keepGoing && !job.keepGoing()) {
             result.stopped = true;
             return false;
         }
@@ -107,149 +139,6 @@ bool ForEachRecord(const WorkbookJob& job, WorkbookResult& result, Use use) {
         return false;
     }
     return true;
-}
-
-bool PlanSheets(const WorkbookJob& job, SheetPlan& plan, WorkbookResult& result) {
-    const int year = StampYear(job.stamp);
-    return ForEachRecord(job, result, [&plan, year](const SheetRecord& record) {
-        plan.widths[0] = std::max(plan.widths[0], std::min(record.barcode.size(), kCellCharacters));
-        if (record.split) {
-            plan.totals.add(record.barcode, record.quantity);
-            const SheetArticle article = ArticleOfBarcode(record.barcode, year);
-            plan.gtins.add(article, record.quantity);
-            plan.batchWidth = std::max(plan.batchWidth, article.batch.size());
-            plan.serialWidth = std::max(plan.serialWidth, article.serial.size());
-            plan.anyCheckDigitWrong = plan.anyCheckDigitWrong || article.checkDigitWrong;
-            plan.widths[1] = std::max(plan.widths[1], FormatPlainNumber(record.quantity).size());
-            plan.widths[2] = std::max(plan.widths[2], record.date.size());
-            plan.widths[3] = std::max(plan.widths[3], std::min(record.time.size(), kCellCharacters));
-        }
-        return true;
-    });
-}
-
-// The workbook being written; closed (written out) exactly once.
-class Workbook {
-  public:
-    Workbook(const std::string& name, const std::string& scratchFolder, std::time_t created) {
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        // Its scratch files beside it: a folder it may write to, and no one else's.
-        options.tmpdir = scratchFolder.empty() ? nullptr : const_cast<char*>(scratchFolder.c_str());
-        book_ = workbook_new_opt(name.c_str(), &options);
-        if (book_ == nullptr) return;
-        lxw_doc_properties properties{};
-        properties.created = created;
-        workbook_set_properties(book_, &properties);
-        bold_ = workbook_add_format(book_);
-        format_set_bold(bold_);
-        text_ = workbook_add_format(book_);
-        format_set_num_format(text_, "@");
-        // Not one of the built-in date formats, which each program shows in its own locale's form.
-        date_ = workbook_add_format(book_);
-        format_set_num_format(date_, "yyyy-mm-dd");
-    }
-    ~Workbook() { close(); }
-    Workbook(const Workbook&) = delete;
-    Workbook& operator=(const Workbook&) = delete;
-
-    bool opened() const { return book_ != nullptr; }
-    // Rows with cells in each sheet so far, in the order the sheets were added.
-    const std::vector<std::uint64_t>& sheetRows() const { return sheetRows_; }
-
-    lxw_error close() {
-        if (book_ == nullptr) return LXW_NO_ERROR;
-        lxw_workbook* book = book_;
-        book_ = nullptr;
-        return workbook_close(book);
-    }
-
-    // Sheets named "Records", "Records (2)" ... each with its caption row, frozen and filtered.
-    class Series {
-      public:
-        Series(Workbook& book, const char* name, std::vector<std::string> captions,
-               std::vector<double> widths, std::vector<bool> textColumns, std::uint32_t rows)
-            : book_(book),
-              name_(name),
-              captions_(std::move(captions)),
-              widths_(std::move(widths)),
-              textColumns_(std::move(textColumns)),
-              rows_(rows) {}
-        ~Series() { endSheet(); }
-        Series(const Series&) = delete;
-        Series& operator=(const Series&) = delete;
-
-        // The row the next record goes in, on a new sheet when this one is full.
-        lxw_worksheet* nextRow(lxw_row_t& row) {
-            if (sheet_ == nullptr || row_ >= rows_) startSheet();
-            row = row_++;
-            return sheet_;
-        }
-        // The row just given has cells: a row without any is not in the sheet at all.
-        void filled() { ++book_.sheetRows_.back(); }
-        // The first failure of any write, kept for the end.
-        void check(lxw_error error) {
-            if (error != LXW_NO_ERROR && error_ == LXW_NO_ERROR) error_ = error;
-        }
-        lxw_error error() const { return error_; }
-        lxw_format* text() const { return book_.text_; }
-        lxw_format* date() const { return book_.date_; }
-        void finish() {
-            if (sheet_ == nullptr) startSheet();  // an empty sheet still shows its captions
-            endSheet();
-        }
-
-      private:
-        void startSheet() {
-            endSheet();
-            ++count_;
-            const std::string name = count_ == 1 ? name_ : name_ + " (" + std::to_string(count_) + ")";
-            sheet_ = workbook_add_worksheet(book_.book_, name.c_str());
-            if (sheet_ == nullptr) {
-                check(LXW_ERROR_MEMORY_MALLOC_FAILED);
-                return;
-            }
-            for (std::size_t column = 0; column < widths_.size(); ++column) {
-                const auto at = static_cast<lxw_col_t>(column);
-                check(worksheet_set_column(sheet_, at, at, widths_[column],
-                                           textColumns_[column] ? book_.text_ : nullptr));
-                check(worksheet_write_string(sheet_, 0, at, captions_[column].c_str(), book_.bold_));
-            }
-            worksheet_freeze_panes(sheet_, 1, 0);
-            row_ = 1;
-            book_.sheetRows_.push_back(1);
-        }
-        void endSheet() {
-            if (sheet_ == nullptr) return;
-            const auto lastColumn = static_cast<lxw_col_t>(captions_.size() - 1);
-            check(worksheet_autofilter(sheet_, 0, 0, row_ - 1, lastColumn));
-            sheet_ = nullptr;
-        }
-
-        Workbook& book_;
-        std::string name_;
-        std::vector<std::string> captions_;
-        std::vector<double> widths_;
-        std::vector<bool> textColumns_;
-        std::uint32_t rows_;
-        lxw_worksheet* sheet_ = nullptr;
-        lxw_row_t row_ = 0;
-        int count_ = 0;
-        lxw_error error_ = LXW_NO_ERROR;
-    };
-
-  private:
-    lxw_workbook* book_ = nullptr;
-    std::vector<std::uint64_t> sheetRows_;
-    lxw_format* bold_ = nullptr;
-    lxw_format* text_ = nullptr;
-    lxw_format* date_ = nullptr;
-};
-
-void WriteText(Workbook::Series& sheets, lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column,
-               std::string_view bytes) {
-    if (bytes.empty()) return;
-    sheets.check(worksheet_write_string(sheet, row, column, SheetText(bytes).c_str(), sheets.text()));
 }
 
 // The library's scratch files and its number cells go through the C library's formatting:
@@ -274,117 +163,134 @@ class ClassicNumbers {
 // The article's cells from `column` on: GTIN, Batch/Lot, Expiry, Serial, Check.
 void WriteArticle(Workbook::Series& sheets, lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column,
                   const SheetArticle& article) {
-    WriteText(sheets, sheet, row, column, article.gtin);
-    WriteText(sheets, sheet, row, column + 1, article.batch);
+    sheets.writeText(sheet, row, column, article.gtin);
+    sheets.writeText(sheet, row, column + 1, article.batch);
     if (article.expiry) {
         lxw_datetime date{article.expiry->year, article.expiry->month, article.expiry->day, 0, 0, 0};
         sheets.check(worksheet_write_datetime(sheet, row, column + 2, &date, sheets.date()));
     }
-    WriteText(sheets, sheet, row, column + 3, article.serial);
-    if (article.checkDigitWrong) WriteText(sheets, sheet, row, column + 4, kCheckDigitWrong);
+    sheets.writeText(sheet, row, column + 3, article.serial);
+    if (article.checkDigitWrong) sheets.writeText(sheet, row, column + 4, kCheckDigitWrong);
 }
 
 // One row per GTIN, each followed by one per batch of it; barcodes without a GTIN are not there.
-lxw_error WriteArticlesSheet(const WorkbookJob& job, const SheetPlan& plan, Workbook& book) {
+lxw_error WriteArticlesSheet(const WorkbookJob& job, const RecordsSeen& seen, Workbook& book) {
     std::size_t quantityWidth = 8;
     std::uint64_t mostLines = 0;
-    for (const GtinTotals::Gtin& gtin : plan.gtins.gtins()) {
+    for (const GtinTotals::Gtin& gtin : seen.gtins.gtins()) {
         quantityWidth = std::max(quantityWidth, FormatPlainNumber(gtin.quantity).size());
         mostLines = std::max(mostLines, gtin.lines);
     }
-    const bool anyWrong = plan.anyCheckDigitWrong;
+    const bool anyWrong = seen.anyCheckDigitWrong;
     Workbook::Series articles(book, kArticlesSheet, {"GTIN", "Batch/Lot", "Quantity", "Lines", "Check"},
-                              {FittedWidth(kGtinWidth), FittedWidth(plan.batchWidth),
+                              {FittedWidth(kGtinWidth), FittedWidth(seen.batchWidth),
                                FittedWidth(quantityWidth), FittedWidth(std::to_string(mostLines).size()),
                                FittedWidth(anyWrong ? std::strlen(kCheckDigitWrong) : 5)},
                               {true, true, false, false, true}, job.rowsPerSheet);
-    const auto writeRow = [&articles](const std::string& gtin, const std::string& batch, double quantity,
+    const auto writeRow = [&articles](const std::string& gtin, std::string_view batch, double quantity,
                                       std::uint64_t lines) {
         lxw_row_t row = 0;
         lxw_worksheet* sheet = articles.nextRow(row);
         if (sheet == nullptr) return false;
-        WriteText(articles, sheet, row, 0, gtin);
-        WriteText(articles, sheet, row, 1, batch);
+        articles.writeText(sheet, row, 0, gtin);
+        articles.writeText(sheet, row, 1, batch);
         articles.check(worksheet_write_number(sheet, row, 2, quantity, nullptr));
         articles.check(worksheet_write_number(sheet, row, 3, static_cast<double>(lines), nullptr));
-        if (!Gs1CheckDigitHolds(gtin)) WriteText(articles, sheet, row, 4, kCheckDigitWrong);
+        if (!Gs1CheckDigitHolds(gtin)) articles.writeText(sheet, row, 4, kCheckDigitWrong);
         articles.filled();
         return true;
     };
     bool going = true;
-    for (auto gtin = plan.gtins.gtins().begin(); going && gtin != plan.gtins.gtins().end(); ++gtin) {
-        going = writeRow(gtin->gtin, {}, gtin->quantity, gtin->lines);
-        for (auto batch = gtin->batches.begin(); going && batch != gtin->batches.end(); ++batch)
-            going = writeRow(gtin->gtin, batch->batch, batch->quantity, batch->lines);
+    for (std::size_t number = 0; going && number < seen.gtins.size(); ++number) {
+        const GtinTotals::Gtin gtin = seen.gtins.at(number);
+        going = writeRow(gtin.gtin, {}, gtin.quantity, gtin.lines);
+        for (auto batch = gtin.batches.begin(); going && batch != gtin.batches.end(); ++batch)
+            going = writeRow(gtin.gtin, batch->batch, batch->quantity, batch->lines);
     }
     articles.finish();
     return articles.error();
 }
 
-bool WriteSheets(const WorkbookJob& job, const SheetPlan& plan, Workbook& book, WorkbookResult& result) {
-    const bool dated = SheetShowsDateTime(job.layout);
+std::vector<std::string> RecordsCaptions(bool dated) {
     std::vector<std::string> captions{"Barcode", "Quantity"};
-    std::vector<double> widths{FittedWidth(plan.widths[0]), FittedWidth(plan.widths[1])};
-    std::vector<bool> textColumns{true, false};
-    if (dated) {
-        captions.insert(captions.end(), {"Date", "Time"});
-        widths.insert(widths.end(), {FittedWidth(plan.widths[2]), FittedWidth(plan.widths[3])});
-        textColumns.insert(textColumns.end(), {true, true});
-    }
-    const auto articleColumn = static_cast<lxw_col_t>(captions.size());
+    if (dated) captions.insert(captions.end(), {"Date", "Time"});
     captions.insert(captions.end(), {"GTIN", "Batch/Lot", "Expiry", "Serial", "Check"});
-    widths.insert(widths.end(), {FittedWidth(kGtinWidth), FittedWidth(plan.batchWidth),
-                                 FittedWidth(kDateWidth), FittedWidth(plan.serialWidth),
-                                 FittedWidth(plan.anyCheckDigitWrong ? std::strlen(kCheckDigitWrong) : 5)});
+    return captions;
+}
+
+std::vector<bool> RecordsTextColumns(bool dated) {
+    std::vector<bool> textColumns{true, false};
+    if (dated) textColumns.insert(textColumns.end(), {true, true});
     textColumns.insert(textColumns.end(), {true, true, false, true, true});
+    return textColumns;
+}
+
+std::vector<double> RecordsWidths(const RecordsSeen& seen, bool dated) {
+    std::vector<std::size_t> characters{seen.widths[0], seen.widths[1]};
+    if (dated) characters.insert(characters.end(), {seen.widths[2], seen.widths[3]});
+    characters.insert(characters.end(), {kGtinWidth, seen.batchWidth, kDateWidth, seen.serialWidth,
+                                         seen.anyCheckDigitWrong ? std::strlen(kCheckDigitWrong) : 5});
+    std::vector<double> widths;
+    for (const std::size_t count : characters) widths.push_back(FittedWidth(count));
+    return widths;
+}
+
+// The records and, as they are written, what the sheets after them need: one reading of the
+// work file.
+bool WriteSheets(const WorkbookJob& job, WorkFileReader& reader, Workbook& book, WorkbookResult& result) {
+    const bool dated = SheetShowsDateTime(job.layout);
+    const auto articleColumn = static_cast<lxw_col_t>(dated ? 4 : 2);
     const int year = StampYear(job.stamp);
+    RecordsSeen seen;
     lxw_error error = LXW_NO_ERROR;
     {
-        Workbook::Series records(book, kRecordsSheet, captions, widths, textColumns, job.rowsPerSheet);
-        const bool read =
-            ForEachRecord(job, result, [&records, articleColumn, year](const SheetRecord& record) {
-                lxw_row_t row = 0;
-                lxw_worksheet* sheet = records.nextRow(row);
-                if (sheet == nullptr) return false;
-                WriteText(records, sheet, row, 0, record.barcode);
-                if (record.split) {
-                    records.check(worksheet_write_number(sheet, row, 1, record.quantity, nullptr));
-                    WriteText(records, sheet, row, 2, record.date);
-                    WriteText(records, sheet, row, 3, record.time);
-                    WriteArticle(records, sheet, row, articleColumn, ArticleOfBarcode(record.barcode, year));
-                }
-                if (record.split || !record.barcode.empty()) records.filled();
-                return true;
-            });
+        Workbook::Series records(book, kRecordsSheet, RecordsCaptions(dated), RecordsWidths(seen, dated),
+                                 RecordsTextColumns(dated), job.rowsPerSheet);
+        const bool read = ForEachRecord(job, reader, result, [&](const SheetRecord& record) {
+            lxw_row_t row = 0;
+            lxw_worksheet* sheet = records.nextRow(row);
+            if (sheet == nullptr) return false;
+            seen.seeLine(record);
+            records.writeText(sheet, row, 0, record.barcode);
+            if (record.split) {
+                const SheetArticle article = ArticleOfBarcode(record.barcode, year);
+                seen.seeRecord(record, article);
+                records.check(worksheet_write_number(sheet, row, 1, record.quantity, nullptr));
+                records.writeText(sheet, row, 2, record.date);
+                records.writeText(sheet, row, 3, record.time);
+                WriteArticle(records, sheet, row, articleColumn, article);
+            }
+            if (record.split || !record.barcode.empty()) records.filled();
+            return true;
+        });
         // A sheet that could not be added has its error kept below.
-        if (!read && (!result.workFileOpened || result.stopped || result.status != WriteStatus::Ok))
-            return false;
-        records.finish();
+        if (!read && (result.stopped || result.status != WriteStatus::Ok)) return false;
+        records.finish(RecordsWidths(seen, dated));
         error = records.error();
     }
 
     std::size_t quantityWidth = 8;
     std::uint64_t mostLines = 0;
-    for (const ArticleTotals::Total& total : plan.totals.totals()) {
+    for (const ArticleTotals::Total& total : seen.totals.totals()) {
         quantityWidth = std::max(quantityWidth, FormatPlainNumber(total.quantity).size());
         mostLines = std::max(mostLines, total.lines);
     }
     Workbook::Series totals(book, kTotalsSheet, {"Barcode", "Quantity", "Lines"},
-                            {FittedWidth(plan.widths[0]), FittedWidth(quantityWidth),
+                            {FittedWidth(seen.widths[0]), FittedWidth(quantityWidth),
                              FittedWidth(std::to_string(mostLines).size())},
                             {true, false, false}, job.rowsPerSheet);
-    for (const ArticleTotals::Total& total : plan.totals.totals()) {
+    for (const ArticleTotals::Total& total : seen.totals.totals()) {
         lxw_row_t row = 0;
         lxw_worksheet* sheet = totals.nextRow(row);
         if (sheet == nullptr) break;
-        WriteText(totals, sheet, row, 0, total.barcode);
+        totals.writeText(sheet, row, 0, total.barcode);
         totals.check(worksheet_write_number(sheet, row, 1, total.quantity, nullptr));
         totals.check(worksheet_write_number(sheet, row, 2, static_cast<double>(total.lines), nullptr));
         totals.filled();
     }
     totals.finish();
     if (error == LXW_NO_ERROR) error = totals.error();
-    const lxw_error articlesError = WriteArticlesSheet(job, plan, book);
+    const lxw_error articlesError = WriteArticlesSheet(job, seen, book);
     if (error == LXW_NO_ERROR) error = articlesError;
     if (error != LXW_NO_ERROR) {
         result.status = WriteStatus::Failed;
@@ -419,8 +325,11 @@ WorkbookResult WriteWorkbook(const WorkbookJob& job) {
     WorkbookResult result;
     const std::string folder = FolderOf(job.workbookPath, FileNamePart(job.workbookPath));
 
-    SheetPlan plan;
-    if (!PlanSheets(job, plan, result)) return result;
+    WorkFileReader reader(job.workPath);
+    if (!reader.isOpen()) {
+        result.workFileOpened = false;
+        return result;
+    }
     // The library creates the workbook only as it closes it, emptying and following whatever
     // stands under its name then: in a folder of its own nobody else can plant one.
     std::error_code error;
@@ -445,7 +354,7 @@ WorkbookResult WriteWorkbook(const WorkbookJob& job) {
             result.reason = "the workbook could not be started";
             return result;
         }
-        written = WriteSheets(job, plan, book, result);
+        written = WriteSheets(job, reader, book, result);
         const std::vector<std::uint64_t> sheetRows = book.sheetRows();
         errno = 0;
         const lxw_error closed = book.close();

@@ -20,6 +20,9 @@ struct WorkbookJob {
     std::uint64_t linesToSkip = 0;
     // Asked now and then while writing; false stops it and leaves no workbook.
     std::function<bool()> keepGoing;
+    // Told the records written into the sheets so far, of `recordsInAll`, at each hundredth of them.
+    std::function<void(std::uint64_t written, std::uint64_t inAll)> progress;
+    std::uint64_t recordsInAll = 0;
 };
 
 struct WorkbookResult {

@@ -12,6 +12,10 @@
 #include "common/delivery_options.h"
 #include "support/test_files.h"
 
+#ifdef __linux__
+#include <sys/stat.h>
+#endif
+
 namespace tallivo {
 namespace {
 
@@ -238,10 +242,12 @@ TEST(ConfigFile, UnwritablePlacesReportCannotWrite) {
               WriteOutcome::CannotWrite);
     EXPECT_EQ(WriteConfigurationFile(folder.path(), SavedWizardDefaults()), WriteOutcome::CannotWrite);
 #ifdef __linux__
-    // A device that is always full: the open succeeds and only the flush at close fails.
+    // A device that is always full, and a pipe no one reads, which would hold the open for ever.
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_EQ(WriteConfigurationFile("/dev/full", SavedWizardDefaults()), WriteOutcome::CannotWrite);
     }
+    ASSERT_EQ(::mkfifo((folder / "pipe.cfg").c_str(), 0600), 0);
+    EXPECT_EQ(WriteConfigurationFile(folder / "pipe.cfg", SavedWizardDefaults()), WriteOutcome::CannotWrite);
 #endif
 }
 
@@ -249,6 +255,11 @@ TEST(ConfigFile, UnreadableFilesGiveNothing) {
     TempFolder folder;
     EXPECT_EQ(ReadConfigurationFile(folder.path() / "missing.cfg"), std::nullopt);
     EXPECT_EQ(ReadConfigurationFile(folder.path()), std::nullopt);
+#ifdef __linux__
+    // No one writes into it: the read must not wait for a writer.
+    ASSERT_EQ(::mkfifo((folder / "pipe.cfg").c_str(), 0600), 0);
+    EXPECT_EQ(ReadConfigurationFile(folder / "pipe.cfg"), std::nullopt);
+#endif
 
     const std::filesystem::path empty = folder.path() / "empty.cfg";
     WriteFile(empty, "");
@@ -350,6 +361,7 @@ TEST(DeliveryOptionsFile, ExactBytesAndDamagedFilesMeanBothOff) {
         const char* name;
         std::string bytes;
         DeliveryOptions expected;
+        bool pipe = false;  // a FIFO under the name, which no one writes into or reads
     };
     const std::vector<Row> rows{
         {"both on", "StayOnline=1\r\nNewFileEachDelivery=1\r\n", {true, true}},
@@ -375,12 +387,25 @@ TEST(DeliveryOptionsFile, ExactBytesAndDamagedFilesMeanBothOff) {
         {"value with a blank", "StayOnline= 1\r\nNewFileEachDelivery=1\r\n", {}},
         {"lone CR", "StayOnline=1\rNewFileEachDelivery=1\r", {}},
         {"the configuration file", std::string(kWorkedExample), {}},
+#ifdef __linux__
+        {"a pipe", "", {}, true},
+#endif
     };
     TempFolder folder;
     const std::filesystem::path place = folder / kDeliveryOptionsFileName;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(ParseDeliveryOptions(row.bytes), row.expected);
+#ifdef __linux__
+        if (row.pipe) {
+            std::filesystem::remove(place);
+            ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0);
+            EXPECT_EQ(ReadDeliveryOptions(place), row.expected);
+            EXPECT_EQ(WriteDeliveryOptions(place, {true, false}), WriteOutcome::CannotWrite);
+            std::filesystem::remove(place);
+            continue;
+        }
+#endif
         WriteFile(place, row.bytes);
         EXPECT_EQ(ReadDeliveryOptions(place), row.expected);
         if (row.expected.anyOn()) {

@@ -293,5 +293,49 @@ TEST(RecordLayoutTest, SplitForSheetKeepsTheDeliveredFields) {
     EXPECT_EQ(SheetTextWidth(SheetText(std::string(kCellCharacters + 5, 'x'))), kCellCharacters);
 }
 
+// Many barcodes and GTINs, of lengths about the edges of the keys' storage: each kept once,
+// in the order it first came, with its bytes, as the table under them grows.
+TEST(RecordLayoutTest, TotalsKeepEachKeyApartInTheOrderItCame) {
+    std::vector<std::string> barcodes{"",
+                                      "1",
+                                      "01",
+                                      std::string(254, 'a'),
+                                      std::string(255, 'a'),
+                                      std::string(256, 'a'),
+                                      std::string(9000, 'b'),
+                                      std::string(kCellCharacters, 'c')};
+    for (int i = 0; i < 20000; ++i) barcodes.push_back(std::to_string(i * 7919));
+    ArticleTotals totals;
+    for (const double quantity : {1.0, 2.0})
+        for (const std::string& barcode : barcodes) totals.add(barcode, quantity);
+    ASSERT_EQ(totals.totals().size(), barcodes.size());
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < barcodes.size(); ++i) {
+        const ArticleTotals::Total total = totals.totals()[i];
+        wrong += total.barcode != barcodes[i] || total.quantity != 3 || total.lines != 2;
+    }
+    EXPECT_EQ(wrong, 0u);
+
+    GtinTotals gtins;
+    const auto gtin = [](int i) {
+        const std::string digits = i == 0 ? "99999999999999" : std::to_string(i * 7);
+        return std::string(14 - digits.size(), '0') + digits;
+    };
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 1000; ++i)
+            gtins.add({gtin(i), i % 2 == 0 ? "B" + std::to_string(round) : "", std::nullopt, "", false}, 1);
+    ASSERT_EQ(gtins.gtins().size(), 1000u);
+    wrong = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const GtinTotals::Gtin found = gtins.gtins()[static_cast<std::size_t>(i)];
+        const std::vector<std::string_view> batches =
+            i % 2 == 0 ? std::vector<std::string_view>{"B0", "B1", "B2"} : std::vector<std::string_view>{};
+        std::vector<std::string_view> foundBatches;
+        for (const GtinTotals::Batch& batch : found.batches) foundBatches.push_back(batch.batch);
+        wrong += found.gtin != gtin(i) || found.lines != 3 || foundBatches != batches;
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
 }  // namespace
 }  // namespace tallivo

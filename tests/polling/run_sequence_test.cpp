@@ -1623,6 +1623,8 @@ TEST_F(RunTest, DeliveryThatRepeatsAnEarlierOneIsConvertedOnlyPastTheRepeat) {
         // With a workbook for each delivery: the rows of each of its sheets, headers included.
         std::vector<std::vector<std::uint64_t>> workbookRows = {};
         const char* existingFilePolicy = "2";
+        // The spreadsheet's phases of the last delivery, when the row looks at them.
+        std::vector<std::string> spreadsheetPhases = {};
     };
     const std::vector<Row> rows{
         {"append: the second begins with the first",
@@ -1690,6 +1692,18 @@ TEST_F(RunTest, DeliveryThatRepeatsAnEarlierOneIsConvertedOnlyPastTheRepeat) {
          {firstOut + trailer, thirdOut + trailer},
          "2 records delivered at 10:00:01 are not converted again",
          {{3, 3, 1}, {2, 2, 1}}},  // "Records", "Totals" and "Articles": short codes are no GTIN
+        {"workbooks: the spreadsheet's phase tells the share of the records in its sheets",
+         true,
+         false,
+         std::nullopt,
+         {first + third},
+         {Ending::Done},
+         {firstOut + thirdOut + trailer},
+         "",
+         {{4, 4, 1}},
+         "2",
+         {"Writing the spreadsheet...", "Writing the spreadsheet... 33%", "Writing the spreadsheet... 66%",
+          "Writing the spreadsheet... 99%"}},
         {"the earlier delivery's last line had no end: its line end comes next",
          false,
          true,
@@ -1776,6 +1790,12 @@ TEST_F(RunTest, DeliveryThatRepeatsAnEarlierOneIsConvertedOnlyPastTheRepeat) {
         const bool nothingNew = row.endings.back() == Ending::NoData;
         if (!nothingNew) {
             EXPECT_EQ(phases.back(), "Done...   Quit...");
+        }
+        std::vector<std::string> spreadsheetPhases;
+        for (const std::string& phase : phases)
+            if (phase.starts_with("Writing the spreadsheet")) spreadsheetPhases.push_back(phase);
+        if (!row.spreadsheetPhases.empty()) {
+            EXPECT_EQ(spreadsheetPhases, row.spreadsheetPhases);
         }
         const std::string& note = nothingNew ? phases.back() : phases[phases.size() - 2];
         EXPECT_EQ(note.find("delivered at") == std::string::npos ? std::string() : note, row.note);

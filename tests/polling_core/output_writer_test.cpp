@@ -13,11 +13,13 @@
 #include "support/test_files.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #endif
 
 namespace tallivo {
@@ -337,6 +339,40 @@ std::optional<std::string> RunUnprivileged(const std::function<std::string()>& w
     return text;
 }
 
+// Another program appending its line to the output the moment a part of a record went in; it
+// is under no size limit of ours. `roomAgain`: ours goes too.
+class OtherAppender : public DiskWatcher {
+  public:
+    OtherAppender(const char* line, bool roomAgain) : line_(line), roomAgain_(roomAgain) {}
+    void changed(const DiskChange& change) override {
+        if (line_ == nullptr || change.step != DiskStep::Write || change.bytes.ends_with("\r\n")) return;
+        const pid_t other = fork();
+        if (other == 0) {
+            rlimit limit;
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = limit.rlim_max;
+            const int descriptor = open(change.path.c_str(), O_WRONLY | O_APPEND);
+            const std::size_t size = std::strlen(line_);
+            _exit(setrlimit(RLIMIT_FSIZE, &limit) == 0 && descriptor >= 0 &&
+                          write(descriptor, line_, size) == static_cast<ssize_t>(size)
+                      ? 0
+                      : 1);
+        }
+        int status = 1;
+        if (other < 0 || waitpid(other, &status, 0) != other || status != 0) _exit(253);
+        line_ = nullptr;
+        if (!roomAgain_) return;
+        rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+
+  private:
+    const char* line_;
+    bool roomAgain_;
+};
+
 TEST(OutputWriterTest, ReadOnlyOutputFileIsBusyAndKeepsItsContent) {
     namespace fs = std::filesystem;
     TempFolder folder;
@@ -371,15 +407,22 @@ TEST(OutputWriterTest, ReadOnlyOutputFileIsBusyAndKeepsItsContent) {
 // through; that part must not stay behind, so the output holds whole records only and the
 // records not written are all still whole in the work file. Nothing after the first record
 // that failed is written either, even a shorter one that would still fit: the output stays
-// the records in order, with no gap, so a later start can tell where to go on.
+// the records in order, with no gap, so a later start can tell where to go on. Another program
+// that appends to the file right after the part (the limit is ours alone) keeps its line whole:
+// the part then stays before it, and the rest of the record never follows it.
 TEST(OutputWriterTest, ARecordCutShortByAFullFileLeavesNoPartOfIt) {
     struct Row {
         const char* name;
-        const char* restOfTheLines;  // after 35 records of 29 bytes, each "<barcode>;1;A;B;..."
+        const char* restOfTheLines;        // after 35 records of 29 bytes, each "<barcode>;1;A;B;..."
+        const char* othersLine = nullptr;  // appended by another program after the part
+        bool roomAgain = false;            // our limit lifted once that line is in
     };
+    const std::string othersLine = "ANOTHER PROGRAM'S LINE\r\n";
     const Row rows[] = {
         {"every record alike", nullptr},
         {"short records after the one that failed", "7;1"},  // 6 bytes: 14 would still be free
+        {"another program appends after the part", nullptr, othersLine.c_str()},
+        {"another program appends after the part, then there is room", nullptr, othersLine.c_str(), true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -402,12 +445,16 @@ TEST(OutputWriterTest, ARecordCutShortByAFullFileLeavesNoPartOfIt) {
 
         // 1000 bytes hold 34 whole records and the first 14 bytes of the 35th.
         constexpr rlim_t kLimit = 1000;
+        rlimit limit;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        limit.rlim_cur = kLimit;  // the hard limit stays, so that the other program may lift it
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             std::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead
-            const rlimit limit{kLimit, kLimit};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(255);
+            OtherAppender other(row.othersLine, row.roomAgain);
+            WatchDisk(&other);
             AppendFile output(outputPath);
             const WriteRecordsResult result = WriteRecords(workPath, output, layout, nullptr);
             _exit(result.recordsNotWritten == 100 - result.recordsWritten
@@ -418,7 +465,8 @@ TEST(OutputWriterTest, ARecordCutShortByAFullFileLeavesNoPartOfIt) {
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 34);
-        EXPECT_EQ(ReadFile(outputPath), records.substr(0, 34 * 29));
+        const std::string kept = row.othersLine ? records.substr(34 * 29, 14) + row.othersLine : "";
+        EXPECT_EQ(ReadFile(outputPath), records.substr(0, 34 * 29) + kept);
         EXPECT_EQ(ReadFile(workPath), data);
     }
 }

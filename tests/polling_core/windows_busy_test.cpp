@@ -171,13 +171,26 @@ TEST(WindowsBriefHold, EveryStepWaitsOutAMomentaryHold) {
     }
 }
 
-// A folder the output cannot be created in is a failure, not busy: the user would be told
-// to close a program that does not exist.
-TEST(WindowsBusyTest, MissingFolderIsFailedNotBusy) {
-    TempFolder folder;
-    const std::string outputPath = (folder.path() / "missing" / "OUTPUT.TXT").string();
-    EXPECT_EQ(CreateOutputFile(outputPath, FramedSettings()), WriteStatus::Failed);
-    EXPECT_EQ(AppendFile().open(outputPath), WriteStatus::Failed);
+// A name under which no file can be written is a failure, not busy: the user would be told to
+// close a program that does not exist. A device would take the records and keep none.
+TEST(WindowsBusyTest, NoFileUnderTheNameIsFailedNotBusy) {
+    struct Row {
+        const char* name;
+        std::filesystem::path path;  // in the test's folder
+    };
+    const Row rows[] = {
+        {"a missing folder", std::filesystem::path("missing") / "OUTPUT.TXT"},
+        {"the NUL device", "NUL"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        const std::string outputPath = (folder.path() / row.path).string();
+        EXPECT_EQ(CreateOutputFile(outputPath, FramedSettings()), WriteStatus::Failed);
+        EXPECT_EQ(AppendFile().open(outputPath), WriteStatus::Failed);
+        EXPECT_EQ(TruncateFile(outputPath, 0), WriteStatus::Failed);
+        EXPECT_EQ(FlushFile(outputPath), WriteStatus::Failed);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/record_layout.h"
+#include "polling/core/sheet_tally.h"
 #include "polling/core/workbook_writer.h"
 #include "support/test_files.h"
 
@@ -80,6 +82,68 @@ TEST(WorkbookSheetsWhole, CountsEachSheetsRowsToItsEnd) {
         const std::filesystem::path path = folder / "check.xlsx";
         WriteFurtherOn(path, row.bytes, row.gap);
         EXPECT_EQ(WorkbookSheetsWhole(path.string(), row.rows), row.whole);
+    }
+}
+
+// The progress comes at each hundredth of the records, never at each row, up to all of them.
+TEST(WriteWorkbook, TellsItsProgressAtEachHundredthOfTheRecords) {
+    struct Row {
+        std::uint64_t lines;
+        std::uint64_t recordsInAll;
+        std::size_t told;
+    };
+    const std::vector<Row> rows{{1000, 1000, 100}, {250, 250, 100}, {3, 3, 3}, {5, 0, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.lines) + " lines");
+        TempFolder folder;
+        std::string lines;
+        for (std::uint64_t line = 0; line < row.lines; ++line) lines += std::to_string(line) + ";1\r\n";
+        WriteFile(folder / "~~dati.txt", lines);
+        WorkbookJob job;
+        job.workPath = folder.file("~~dati.txt");
+        job.workbookPath = folder.file("OUTPUT_20261208-091502.xlsx");
+        job.layout = MakeRecordLayout(WizardDefaults()).layout;
+        job.stamp = "20261208-091502";
+        job.recordsInAll = row.recordsInAll;
+        std::vector<std::uint64_t> told;
+        job.progress = [&told, &row](std::uint64_t written, std::uint64_t inAll) {
+            EXPECT_EQ(inAll, row.recordsInAll);
+            told.push_back(written);
+        };
+        ASSERT_TRUE(WriteWorkbook(job).ok());
+        EXPECT_EQ(told.size(), row.told);
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        EXPECT_EQ(told.empty() ? 0 : told.back(), row.told == 0 ? 0 : row.lines);
+    }
+}
+
+// A sheet's XML comes in pieces of any size: a row's end or the sheet's end split between
+// pieces counts all the same.
+TEST(SheetTally, CountsRowsAcrossPiecesOfAnySize) {
+    struct Row {
+        const char* name;
+        std::string xml;
+        std::uint64_t rows;
+        bool ended;
+    };
+    const std::vector<Row> rows{
+        {"whole", "<sheetData><row r=\"1\"><c/></row><row r=\"2\"></row></sheetData></worksheet>", 2, true},
+        {"rows back to back", "</row></row></row></worksheet>", 3, true},
+        {"cut short", "<row r=\"1\"></row></sheetData></workshe", 1, false},
+        {"an end that is not the last", "</worksheet></row>", 1, false},
+        {"nothing", "", 0, false},
+    };
+    for (const Row& row : rows) {
+        for (std::size_t piece = 1; piece <= row.xml.size() + 1; ++piece) {
+            SCOPED_TRACE(std::string(row.name) + " in pieces of " + std::to_string(piece));
+            SheetTally tally;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(row.xml.data());
+            for (std::size_t at = 0; at < row.xml.size(); at += piece)
+                tally.take(bytes + at, std::min(piece, row.xml.size() - at));
+            EXPECT_EQ(tally.rows(), row.rows);
+            EXPECT_EQ(tally.ended(), row.ended);
+            EXPECT_EQ(tally.bytes(), row.xml.size());
+        }
     }
 }
 
