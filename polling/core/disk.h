@@ -119,7 +119,7 @@ bool SeekFile(std::FILE* file, std::uint64_t offset);
 
 // Why the name cannot be the marker: a link (errc::too_many_symbolic_link_levels), a file with
 // a second name (errc::too_many_links) or anything but a regular file. No error when nothing
-// or a plain file stands there.
+// or a plain file stands there, or the file is being deleted.
 std::error_code MarkerRefusal(const std::string& path);
 
 // Creates the marker, or leaves one that stands there as it is: nothing is ever emptied. A

@@ -434,7 +434,15 @@ std::error_code MarkerRefusal(const std::string& path) {
     if (path.empty() || !PathExists(path)) return error;
     if (IsLink(path)) return LinkRefused();
     HANDLE handle = OpenNotFollowing(path, 0, OPEN_EXISTING, Links::Refuse, error);
-    if (handle == INVALID_HANDLE_VALUE) return error;
+    if (handle == INVALID_HANDLE_VALUE) {
+        // Gone, or being deleted (access denied), since it was seen: the terminal side taking it
+        // away is the hand-over, not a refusal. Polling writes nothing to it here.
+        const DWORD code = GetLastError();
+        const bool onItsWayOut = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+                                 code == ERROR_ACCESS_DENIED || code == ERROR_DELETE_PENDING;
+        if (onItsWayOut && error != std::errc::is_a_directory) error.clear();
+        return error;
+    }
     IsRegularFile(handle, 1, error);
     CloseHandle(handle);
     return error;
