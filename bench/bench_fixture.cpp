@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "bench_data.h"
+#include "polling/core/disk.h"
 #include "polling/core/work_file_reader.h"
 
 namespace tallivo::bench {
@@ -72,6 +73,18 @@ double Fixture::openPerRecord(std::size_t iterations) {
 double Fixture::floorSecondsPerRecord() {
     if (floorSecondsPerRecord_ == 0) writeFloor(1);
     return floorSecondsPerRecord_;
+}
+
+std::uint64_t WriteOutputAsADelivery(const std::string& workPath, const std::string& outputPath,
+                                     const Settings& settings, const RecordLayout& layout,
+                                     RecordObserver* observer) {
+    if (CreateOutputFile(outputPath, settings) != WriteStatus::Ok) return 0;
+    AppendFile output(outputPath);
+    const WriteRecordsResult records = WriteRecords(workPath, output, layout, observer);
+    const bool whole = records.recordsNotWritten == 0 &&
+                       WriteFileTrailer(output, settings) == WriteStatus::Ok &&
+                       output.flush() == WriteStatus::Ok && output.close() == WriteStatus::Ok;
+    return whole ? records.recordsWritten : 0;
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {

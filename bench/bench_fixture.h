@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "common/record_layout.h"
+#include "common/settings.h"
+#include "polling/core/output_writer.h"
 
 namespace tallivo::bench {
 
@@ -37,6 +39,14 @@ struct Fixture {
     ~Fixture();
     double floorSecondsPerRecord_ = 0;
 };
+
+// The output as a delivery writes it (Delivery::writeRecordsAndTrailer), so that the figures are
+// the program's own: created with its header, then opened once for the records and the
+// trailer, each appended as soon as it is formatted, flushed and closed. The records written:
+// all of them, or none when any step failed.
+std::uint64_t WriteOutputAsADelivery(const std::string& workPath, const std::string& outputPath,
+                                     const Settings& settings, const RecordLayout& layout,
+                                     RecordObserver* observer);
 
 double SecondsSince(std::chrono::steady_clock::time_point start);
 

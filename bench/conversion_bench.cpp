@@ -1,6 +1,7 @@
 // Conversion throughput against the floor that keeping every record in the file as soon as it
 // is formatted sets: the output opened once, one write per record, flushed and closed. Every
-// benchmark converts the same generated work file; ratios are to the floor.
+// benchmark converts the same generated work file; ratios are to the floor. The whole
+// conversion takes the program's own path: the output written as a delivery writes it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_data.h"
 #include "bench_fixture.h"
 #include "common/sha256.h"
 #include "polling/core/delivery_history.h"
@@ -53,10 +55,11 @@ void BM_WholeConversion_NoWindow(benchmark::State& state) {
     for (auto _ : state) {
         std::filesystem::remove(fixture.outputFile);
         const auto start = std::chrono::steady_clock::now();
-        const auto result = tallivo::WriteRecords(fixture.workFile.string(), fixture.outputFile.string(),
-                                                  fixture.layout, nullptr);
+        const std::uint64_t written =
+            tallivo::bench::WriteOutputAsADelivery(fixture.workFile.string(), fixture.outputFile.string(),
+                                                   tallivo::bench::BenchSettings(), fixture.layout, nullptr);
         seconds += tallivo::bench::SecondsSince(start);
-        if (result.recordsWritten != fixture.records) state.SkipWithError("records were not all written");
+        if (written != fixture.records) state.SkipWithError("records were not all written");
     }
     tallivo::bench::Report(state, seconds, false);
 }

@@ -1,6 +1,6 @@
-// Peak resident memory and time of one conversion of N generated records, with the delivery's
-// workbook too when asked, of K articles scanned over and over or N different ones:
-// `conversion_memory N [--spreadsheet [K]]`.
+// Peak resident memory and time of one conversion of N generated records (the output written as a
+// delivery writes it), with the delivery's workbook too when asked, of K articles scanned over
+// and over or N different ones: `conversion_memory N [--spreadsheet [K]]`.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "bench_data.h"
+#include "bench_fixture.h"
 #include "common/record_layout.h"
 #include "polling/core/output_writer.h"
 #include "polling/core/workbook_writer.h"
@@ -33,8 +34,8 @@ int main(int argc, char** argv) {
     };
     const long long cpuStart = cpuMs();
     const auto start = std::chrono::steady_clock::now();
-    const auto result =
-        tallivo::WriteRecords(work.string(), (folder / "OUTPUT.TXT").string(), layout, nullptr);
+    const std::uint64_t recordsWritten = tallivo::bench::WriteOutputAsADelivery(
+        work.string(), (folder / "OUTPUT.TXT").string(), tallivo::bench::BenchSettings(), layout, nullptr);
     const auto written = std::chrono::steady_clock::now();
     const long long cpuWritten = cpuMs();
     bool workbookOk = true;
@@ -52,10 +53,9 @@ int main(int argc, char** argv) {
     ::getrusage(RUSAGE_SELF, &usage);
     const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
     std::printf("records %zu written %llu text_ms %lld workbook_ms %lld peak_rss_kib %ld\n", records,
-                static_cast<unsigned long long>(result.recordsWritten),
-                static_cast<long long>(ms(written - start)),
+                static_cast<unsigned long long>(recordsWritten), static_cast<long long>(ms(written - start)),
                 static_cast<long long>(spreadsheet ? ms(end - written) : 0), usage.ru_maxrss);
     std::printf("text_cpu_ms %lld workbook_cpu_ms %lld\n", cpuWritten - cpuStart, cpuEnd - cpuWritten);
     fs::remove_all(folder);
-    return result.recordsWritten == records && workbookOk ? 0 : 1;
+    return recordsWritten == records && workbookOk ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // The whole conversion with the real status window following it, on whatever Qt platform
-// the run uses (offscreen by default, a real X server when QT_QPA_PLATFORM=xcb).
+// the run uses (offscreen by default, a real X server when QT_QPA_PLATFORM=xcb); the output
+// written as a delivery writes it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,12 +31,13 @@ void BM_WholeConversion_StatusWindow(benchmark::State& state) {
         std::filesystem::remove(fixture.outputFile);
         const auto start = std::chrono::steady_clock::now();
         tallivo::RecordFollower follower(window, tallivo::SystemSteadyClock(), tallivo::Timings{}, size);
-        const auto result = tallivo::WriteRecords(fixture.workFile.string(), fixture.outputFile.string(),
-                                                  fixture.layout, &follower);
+        const std::uint64_t written = tallivo::bench::WriteOutputAsADelivery(
+            fixture.workFile.string(), fixture.outputFile.string(), tallivo::bench::BenchSettings(),
+            fixture.layout, &follower);
         follower.finish();
         QApplication::processEvents();
         seconds += tallivo::bench::SecondsSince(start);
-        if (result.recordsWritten != fixture.records) state.SkipWithError("records were not all written");
+        if (written != fixture.records) state.SkipWithError("records were not all written");
         state.counters["screen_updates"] = static_cast<double>(follower.screenUpdates());
     }
     tallivo::bench::Report(state, seconds, false);

@@ -37,14 +37,14 @@ std::optional<Ending> Delivery::takeOverDataFile() {
     const RunPaths& paths = context_.paths;
     if (std::optional<Ending> link = RefuseLinks(window_, paths, {&paths.DataPath, &paths.WorkPath}))
         return link;
-    if (!ProbeFile(paths.DataPath, Links::Refuse)) {
+    TakenOverFile data(paths.DataPath);
+    std::error_code error;
+    if (!data.readSize(byteCount_, error)) {
         window_.tell({.fact = Fact::NoDataFile});
         return Ending::NoDataFile;
     }
 
     window_.showPhase({PhaseKind::Preparing});
-    std::error_code error;
-    byteCount_ = RegularFileSize(paths.DataPath, error).value_or(0);
     if (error) {
         window_.tell({.fact = Fact::DataFileSizeUnknown, .error = error});
         return Ending::DataFileUnreadable;
@@ -61,12 +61,11 @@ std::optional<Ending> Delivery::takeOverDataFile() {
     // The delivery on the disk before it changes its name, and its new name before the output
     // is touched: a power cut can then take back neither. A read-only delivery becomes the run's
     // own first, or it could be neither flushed nor, at the end, removed.
-    ClearReadOnly(paths.DataPath, error);
-    if (FlushFile(paths.DataPath, Links::Refuse) != WriteStatus::Ok) {
+    if (!data.makeOwnAndFlush()) {
         window_.tell({.fact = Fact::DataFileNotFlushed});
         return Ending::RenameFailed;
     }
-    if (!RenameNoReplace(paths.DataPath, paths.WorkPath, error)) {
+    if (!data.renameNoReplace(paths.WorkPath, error)) {
         window_.tell({.fact = Fact::DataFileNotRenamed, .error = error});
         return Ending::RenameFailed;
     }
@@ -287,8 +286,7 @@ std::optional<Ending> Delivery::writeRecordsAndTrailer() {
 
     // Opened once for the records and the trailer. An open that fails fails every record, as
     // appending them one by one would.
-    AppendFile output;
-    output.open(outputPath_);
+    AppendFile output(outputPath_);
     RecordFollower follower(window_, context_.clock, context_.timings, byteCount_);
     const std::uint64_t before = resume_ ? resume_->recordsWritten : 0;
     const WriteRecordsResult result =

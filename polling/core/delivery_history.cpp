@@ -9,6 +9,7 @@
 #include "common/sha256.h"
 #include "polling/core/disk.h"
 #include "polling/core/leftover_files.h"
+#include "polling/core/small_file.h"
 
 namespace tallivo {
 
@@ -71,15 +72,9 @@ std::string HistoryPath(const std::string& workPath) {
 }
 
 std::vector<DeliveryEntry> ReadDeliveryHistory(const std::string& path) {
-    std::error_code error;
-    const std::optional<std::uintmax_t> size = RegularFileSize(path, error);
-    if (!size || *size > kMaxHistoryBytes) return {};
-    DiskReader in(path, Links::Refuse);
-    if (!in.isOpen()) return {};
-    std::string bytes(static_cast<std::size_t>(*size) + 1, '\0');
-    bytes.resize(in.read(bytes.data(), bytes.size()));
-    if (in.failed()) return {};
-    return ParseDeliveryHistory(bytes).value_or(std::vector<DeliveryEntry>{});
+    const std::optional<std::string> bytes = ReadSmallFile(path, kMaxHistoryBytes);
+    if (!bytes) return {};
+    return ParseDeliveryHistory(*bytes).value_or(std::vector<DeliveryEntry>{});
 }
 
 bool AddToDeliveryHistory(const std::string& path, const DeliveryEntry& entry) {
@@ -96,17 +91,7 @@ bool AddToDeliveryHistory(const std::string& path, const DeliveryEntry& entry) {
     entries.push_back(entry);
     if (entries.size() > kHistoryEntries)
         entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(kHistoryEntries));
-    const std::string bytes = FormatDeliveryHistory(entries);
-    const std::string newPath = path + kNewCopySuffix;
-    std::error_code ignored;
-    RemoveName(newPath, ignored);
-    if (WriteBytes(newPath, bytes, OpenMode::CreateNew, true) == WriteStatus::Ok) {
-        std::error_code error;
-        if (RenameReplacing(newPath, path, error) && FlushFolder(FolderOf(path, kHistoryFileName)))
-            return true;
-    }
-    RemoveName(newPath, ignored);
-    return false;
+    return ReplaceSmallFile(path, FormatDeliveryHistory(entries), FolderOf(path, kHistoryFileName));
 }
 
 RepeatCheck CheckRepeat(const std::string& workPath, const std::vector<DeliveryEntry>& history,

@@ -35,6 +35,18 @@ void TakeBackPartialWrite(const std::string& path, int descriptor, std::size_t w
     errno = savedError;
 }
 
+const char* StdioMode(FileAccess access) {
+    switch (access) {
+        case FileAccess::Read:
+            return "rb";
+        case FileAccess::Create:
+            return "wb";
+        case FileAccess::Append:
+            break;
+    }
+    return "ab";
+}
+
 }  // namespace
 
 std::optional<std::string> MakePrivateFolder(const std::string& folder, const std::string& prefix,
@@ -48,6 +60,7 @@ std::optional<std::string> MakePrivateFolder(const std::string& folder, const st
     for (int attempt = 0; attempt < kTries; ++attempt) {
         std::string path = folder + prefix;
         for (int i = 0; i < kRandomLetters; ++i) path += kLetters[pick(random)];
+        if (!disk_platform::UsableName(path, error)) return std::nullopt;
         if (disk_platform::MakeOwnerOnlyFolder(path, error))
             return path + static_cast<char>(std::filesystem::path::preferred_separator);
         if (error != std::errc::file_exists) return std::nullopt;
@@ -102,18 +115,6 @@ bool UsableUnlinkedName(const std::string& path, std::error_code& error) {
     return false;
 }
 
-const char* StdioMode(FileAccess access) {
-    switch (access) {
-        case FileAccess::Read:
-            return "rb";
-        case FileAccess::Create:
-            return "wb";
-        case FileAccess::Append:
-            break;
-    }
-    return "ab";
-}
-
 }  // namespace disk_platform
 
 void WatchDisk(DiskWatcher* newWatcher) {
@@ -151,6 +152,142 @@ bool ProbeFile(const std::string& path, Links links) {
     if (file == nullptr) return false;
     std::fclose(file);
     return true;
+}
+
+std::FILE* OpenRegularFile(const std::string& path, FileAccess access, Links links, std::error_code& error) {
+    error.clear();
+    if (!disk_platform::UsableName(path, error)) return nullptr;
+    const int descriptor = disk_platform::OpenRegular(path, access, links, error);
+    if (descriptor < 0) return nullptr;
+    if (access != FileAccess::Read) disk_platform::Tell(DiskStep::Create, path);
+    if (access == FileAccess::Create) {
+        error = disk_platform::Empty(descriptor);
+        if (error) {
+            disk_platform::CloseDescriptor(descriptor);
+            return nullptr;
+        }
+        disk_platform::Tell(DiskStep::Truncate, path);
+    }
+    std::FILE* file = disk_platform::StreamOf(descriptor, StdioMode(access));
+    if (file == nullptr) {
+        error = std::error_code(errno, std::generic_category());
+        disk_platform::CloseDescriptor(descriptor);
+    }
+    return file;
+}
+
+bool CreateMarkerFile(const std::string& path, std::error_code& error) {
+    error.clear();
+    if (!disk_platform::UsableName(path, error) || !disk_platform::CreateMarker(path, error)) return false;
+    disk_platform::Tell(DiskStep::Create, path);
+    return true;
+}
+
+std::optional<std::uintmax_t> RegularFileSize(const std::string& path, std::error_code& error, Links links) {
+    error.clear();
+    if (!disk_platform::UsableName(path, error)) return std::nullopt;
+    return disk_platform::SizeOfRegularFile(path, links, error);
+}
+
+WriteStatus TruncateFile(const std::string& path, std::uint64_t size) {
+    std::error_code error;
+    if (!disk_platform::UsableName(path, error)) return WriteStatus::Failed;
+    const WriteStatus status = disk_platform::Truncate(path, size);
+    if (status == WriteStatus::Ok) disk_platform::Tell(DiskStep::Truncate, path, {}, {}, size);
+    return status;
+}
+
+bool ClearReadOnly(const std::string& path, std::error_code& error) {
+    error.clear();
+    return disk_platform::UsableName(path, error) && disk_platform::ClearReadOnlyAttribute(path, error);
+}
+
+WriteStatus FlushFile(const std::string& path, Links links) {
+    if (!disk_platform::FlushesOn()) return WriteStatus::Ok;
+    std::error_code error;
+    if (!disk_platform::UsableName(path, error)) return WriteStatus::Failed;
+    const WriteStatus status = disk_platform::Flush(path, links);
+    if (status == WriteStatus::Ok) disk_platform::Tell(DiskStep::Flush, path);
+    return status;
+}
+
+bool FlushFolder(const std::string& folder) {
+    if (!disk_platform::FlushesOn()) return true;
+    if (!disk_platform::SyncFolder(folder)) return false;
+    disk_platform::Tell(DiskStep::FlushFolder, folder);
+    return true;
+}
+
+bool RemoveFile(const std::string& path, std::error_code& error) {
+    error.clear();
+    if (!disk_platform::UsableUnlinkedName(path, error) || !disk_platform::Remove(path, error)) return false;
+    disk_platform::Tell(DiskStep::Unlink, path);
+    return true;
+}
+
+bool RemovePrivateFolder(const std::string& path, std::error_code& error) {
+    error.clear();
+    return disk_platform::UsableName(path, error) && disk_platform::RemoveFolderWithFiles(path, error);
+}
+
+namespace {
+
+bool MoveNoReplaceTold(const std::string& from, const std::string& to, std::error_code& error) {
+    const disk_platform::Moved moved = disk_platform::MoveNoReplace(from, to, error);
+    if (moved == disk_platform::Moved::InOneStep) disk_platform::Tell(DiskStep::Rename, from, to);
+    return moved != disk_platform::Moved::Not;
+}
+
+}  // namespace
+
+bool RenameNoReplace(const std::string& from, const std::string& to, std::error_code& error) {
+    error.clear();
+    return disk_platform::UsableUnlinkedName(from, error) && disk_platform::UsableName(to, error) &&
+           MoveNoReplaceTold(from, to, error);
+}
+
+bool RenameReplacing(const std::string& from, const std::string& to, std::error_code& error) {
+    error.clear();
+    if (!disk_platform::UsableName(from, error) || !disk_platform::UsableName(to, error) ||
+        !disk_platform::Move(from, to, error))
+        return false;
+    disk_platform::Tell(DiskStep::Rename, from, to);
+    return true;
+}
+
+bool TakenOverFile::readSize(std::uint64_t& size, std::error_code& error) {
+    size = 0;
+    error.clear();
+    std::error_code refusal;
+    if (!disk_platform::UsableName(path_, refusal)) return false;
+    const int descriptor = disk_platform::OpenRegular(path_, FileAccess::Read, Links::Refuse, refusal);
+    if (descriptor < 0) return false;
+    identity_ = disk_platform::IdentityOf(descriptor);
+    if (const std::optional<std::uint64_t> bytes = disk_platform::SizeOf(descriptor))
+        size = *bytes;
+    else
+        error = std::error_code(errno, std::generic_category());
+    disk_platform::CloseDescriptor(descriptor);
+    return true;
+}
+
+bool TakenOverFile::makeOwnAndFlush() {
+    std::error_code error;
+    if (!disk_platform::UsableName(path_, error)) return false;
+    const int descriptor = disk_platform::OpenOwnToFlush(path_, error);
+    if (descriptor < 0) return false;
+    identity_ = disk_platform::IdentityOf(descriptor);
+    const bool flushing = disk_platform::FlushesOn();
+    const bool flushed = !flushing || disk_platform::SyncDescriptor(descriptor);
+    disk_platform::CloseDescriptor(descriptor);
+    if (flushing && flushed) disk_platform::Tell(DiskStep::Flush, path_);
+    return flushed;
+}
+
+bool TakenOverFile::renameNoReplace(const std::string& to, std::error_code& error) {
+    error.clear();
+    return disk_platform::UsableName(path_, error) && disk_platform::UsableName(to, error) &&
+           disk_platform::StillNames(path_, identity_, error) && MoveNoReplaceTold(path_, to, error);
 }
 
 bool RemoveName(const std::string& path, std::error_code& error) {
@@ -211,8 +348,8 @@ WriteStatus OpenFailure(const std::string& path) {
 }  // namespace
 
 WriteStatus WriteBytes(const std::string& path, std::string_view bytes, OpenMode mode, bool flush) {
-    // The system would stop the name at the NUL byte and write to another file.
-    if (path.find('\0') != std::string::npos) return WriteStatus::Failed;
+    std::error_code error;
+    if (!disk_platform::UsableName(path, error)) return WriteStatus::Failed;
     int descriptor;
     do {
         descriptor = disk_platform::OpenForWriting(path, mode);
@@ -238,7 +375,8 @@ WriteStatus AppendFile::open(const std::string& path) {
     if (descriptor_ >= 0) close();
     path_ = path;
     openStatus_ = WriteStatus::Failed;
-    if (path.empty() || path.find('\0') != std::string::npos) return openStatus_;
+    std::error_code error;
+    if (!disk_platform::UsableName(path, error)) return openStatus_;
     do {
         descriptor_ = disk_platform::OpenForAppending(path);
     } while (descriptor_ < 0 && errno == EINTR);

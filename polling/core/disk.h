@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "polling/core/output_writer.h"
 
@@ -118,7 +119,7 @@ bool SeekFile(std::FILE* file, std::uint64_t offset);
 
 // Why the name cannot be the marker: a link (errc::too_many_symbolic_link_levels), a file with
 // a second name (errc::too_many_links) or anything but a regular file. No error when nothing
-// or a plain file stands there.
+// or a plain file stands there, or the file is being deleted.
 std::error_code MarkerRefusal(const std::string& path);
 
 // Creates the marker, or leaves one that stands there as it is: nothing is ever emptied. A
@@ -155,6 +156,35 @@ bool RemoveFile(const std::string& path, std::error_code& error);
 // Removes the name itself, whatever stands under it (a link goes, not what it points at):
 // for the run's own names, never a hand-over name.
 bool RemoveName(const std::string& path, std::error_code& error);
+
+// Which file a name named: its volume and its number there, as the system tells them; an
+// index of 0 where it tells none (some network shares).
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool known() const { return index != 0; }
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The delivery as the run takes it over. Each call opens the name once, never through a link,
+// and acts through that open; none is kept between the calls, so none while the run waits.
+// The rename goes ahead only while the name still names the file the calls opened.
+class TakenOverFile {
+  public:
+    explicit TakenOverFile(std::string path) : path_(std::move(path)) {}
+    // Opens it for reading as a regular file: false when it cannot be. Then its size, read
+    // through that open; 0 with `error` set when it cannot be read.
+    bool readSize(std::uint64_t& size, std::error_code& error);
+    // Makes it the run's own, as ClearReadOnly does, and puts it on the disk.
+    bool makeOwnAndFlush();
+    // Renames it as RenameNoReplace does, once the name proved to name the file opened before:
+    // another file under it is refused (errc::resource_unavailable_try_again).
+    bool renameNoReplace(const std::string& to, std::error_code& error);
+
+  private:
+    std::string path_;
+    FileIdentity identity_;
+};
 
 // Renames `from` to `to` unless `to` exists (errc::file_exists then), in one step where the
 // system has one. A link under `from` is refused; `to` is never reached through a link either,
@@ -193,6 +223,8 @@ WriteStatus ClassifyLastFileError();
 class AppendFile {
   public:
     AppendFile() = default;
+    // Opened at once; a failed open is told by every append.
+    explicit AppendFile(const std::string& path) { open(path); }
     ~AppendFile();
     AppendFile(const AppendFile&) = delete;
     AppendFile& operator=(const AppendFile&) = delete;

@@ -1,10 +1,19 @@
-// Which file a name names, on Linux and other POSIX systems.
+// Which file a name names, on Linux and other POSIX systems: its device and inode.
 #include <sys/stat.h>
 
-#include "polling/core/disk.h"
+#include <cerrno>
+
 #include "polling/core/disk_platform.h"
 
 namespace tallivo {
+
+namespace {
+
+FileIdentity IdentityFrom(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+}  // namespace
 
 namespace disk_platform {
 
@@ -15,6 +24,22 @@ bool StillUnderItsName(int descriptor, const std::string& path) {
     struct stat named {};
     if (::fstat(descriptor, &open) != 0 || open.st_nlink == 0) return false;
     return ::stat(path.c_str(), &named) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+FileIdentity IdentityOf(int descriptor) {
+    struct stat status;
+    return ::fstat(descriptor, &status) == 0 ? IdentityFrom(status) : FileIdentity{};
+}
+
+bool StillNames(const std::string& path, const FileIdentity& identity, std::error_code& error) {
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0)
+        error = std::error_code(errno, std::generic_category());
+    else if (S_ISLNK(status.st_mode))
+        error = LinkRefused();
+    else if (identity.known() && IdentityFrom(status) != identity)
+        error = std::make_error_code(std::errc::resource_unavailable_try_again);
+    return !error;
 }
 
 }  // namespace disk_platform

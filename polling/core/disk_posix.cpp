@@ -16,8 +16,6 @@ namespace tallivo {
 
 using disk_platform::LinkRefused;
 using disk_platform::Tell;
-using disk_platform::UsableName;
-using disk_platform::UsableUnlinkedName;
 
 namespace {
 
@@ -128,103 +126,65 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool MakeOwnerOnlyFolder(const std::string& path, std::error_code& error) {
-    error.clear();
-    if (!UsableName(path, error)) return false;
-    // mkdir() makes the name new or fails: it never reaches anything that stands there.
-    if (::mkdir(path.c_str(), 0700) != 0) {
-        error = LastError();
-        return false;
-    }
-    return true;
-}
-
 bool Skip(std::FILE* file, std::uint64_t bytes) {
     return ::fseeko(file, static_cast<off_t>(bytes), SEEK_CUR) == 0;
 }
 
-}  // namespace disk_platform
-
-bool IsLink(const std::string& path) {
-    struct stat status;
-    return !path.empty() && ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
-}
-
-bool IsStrangersLink(const std::string& path) {
-    struct stat status;
-    if (path.empty() || ::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return false;
-    return status.st_uid != ::geteuid() && status.st_uid != 0;
-}
-
-bool RegularFileStands(const std::string& path) {
-    struct stat status;
-    return !path.empty() && ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-std::FILE* OpenRegularFile(const std::string& path, FileAccess access, Links links, std::error_code& error) {
-    error.clear();
-    if (!UsableName(path, error)) return nullptr;
+int OpenRegular(const std::string& path, FileAccess access, Links links, std::error_code& error) {
     // Emptying waits until the name proved to be a regular file.
     const int flags = access == FileAccess::Read     ? O_RDONLY
                       : access == FileAccess::Create ? O_WRONLY | O_CREAT
                                                      : O_WRONLY | O_CREAT | O_APPEND;
     const int descriptor = OpenNotFollowing(path, flags, links, error);
-    if (descriptor < 0) return nullptr;
-    const auto fail = [descriptor, &error](std::error_code why) {
-        error = why;
-        ::close(descriptor);
-        return nullptr;
-    };
+    if (descriptor < 0) return -1;
     struct stat status;
-    if (::fstat(descriptor, &status) != 0) return fail(LastError());
-    if (!S_ISREG(status.st_mode)) return fail(NotARegularFile(status.st_mode));
-    if (!ClearNonBlocking(descriptor)) return fail(LastError());
-    if (access != FileAccess::Read) Tell(DiskStep::Create, path);
-    if (access == FileAccess::Create) {
-        if (::ftruncate(descriptor, 0) != 0) return fail(LastError());
-        Tell(DiskStep::Truncate, path);
-    }
-    std::FILE* file = ::fdopen(descriptor, disk_platform::StdioMode(access));
-    if (file == nullptr) fail(LastError());
-    return file;
+    if (::fstat(descriptor, &status) != 0)
+        error = LastError();
+    else if (!S_ISREG(status.st_mode))
+        error = NotARegularFile(status.st_mode);
+    else if (!ClearNonBlocking(descriptor))
+        error = LastError();
+    if (!error) return descriptor;
+    ::close(descriptor);
+    return -1;
 }
 
-bool SeekFile(std::FILE* file, std::uint64_t offset) {
-    return offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
-           ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-}
-
-std::error_code MarkerRefusal(const std::string& path) {
+std::optional<std::uint64_t> SizeOf(int descriptor) {
     struct stat status;
-    if (path.empty() || ::lstat(path.c_str(), &status) != 0) return {};
-    if (!S_ISREG(status.st_mode)) return NotARegularFile(status.st_mode);
-    if (status.st_nlink > 1) return std::make_error_code(std::errc::too_many_links);
-    return {};
+    if (::fstat(descriptor, &status) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(status.st_size);
 }
 
-bool CreateMarkerFile(const std::string& path, std::error_code& error) {
-    error.clear();
-    if (!UsableName(path, error)) return false;
+// Nothing to make the run's own here: no write access is needed to flush or, at the end, remove.
+int OpenOwnToFlush(const std::string& path, std::error_code& error) {
+    return OpenRegular(path, FileAccess::Read, Links::Refuse, error);
+}
+
+std::error_code Empty(int descriptor) {
+    return ::ftruncate(descriptor, 0) == 0 ? std::error_code() : LastError();
+}
+
+std::FILE* StreamOf(int descriptor, const char* mode) {
+    return ::fdopen(descriptor, mode);
+}
+
+bool CreateMarker(const std::string& path, std::error_code& error) {
     // Without O_TRUNC: a file planted under the name keeps every byte.
     const int descriptor = OpenNotFollowing(path, O_RDONLY | O_CREAT, Links::Refuse, error);
     if (descriptor < 0) return false;
     struct stat status;
-    if (::fstat(descriptor, &status) != 0) {
+    if (::fstat(descriptor, &status) != 0)
         error = LastError();
-    } else if (!S_ISREG(status.st_mode)) {
+    else if (!S_ISREG(status.st_mode))
         error = NotARegularFile(status.st_mode);
-    } else if (status.st_nlink > 1) {
+    else if (status.st_nlink > 1)
         error = std::make_error_code(std::errc::too_many_links);
-    } else {
-        Tell(DiskStep::Create, path);
-    }
     ::close(descriptor);
     return !error;
 }
 
-std::optional<std::uintmax_t> RegularFileSize(const std::string& path, std::error_code& error, Links links) {
-    error.clear();
-    if (!UsableName(path, error)) return std::nullopt;
+std::optional<std::uintmax_t> SizeOfRegularFile(const std::string& path, Links links,
+                                                std::error_code& error) {
     struct stat status;
     if ((links == Links::Refuse ? ::lstat(path.c_str(), &status) : ::stat(path.c_str(), &status)) != 0) {
         error = LastError();
@@ -237,59 +197,43 @@ std::optional<std::uintmax_t> RegularFileSize(const std::string& path, std::erro
     return static_cast<std::uintmax_t>(status.st_size);
 }
 
-WriteStatus TruncateFile(const std::string& path, std::uint64_t size) {
-    std::error_code error;
-    if (!UsableName(path, error)) return WriteStatus::Failed;
+WriteStatus Truncate(const std::string& path, std::uint64_t size) {
     if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0) return ClassifyLastFileError();
-    Tell(DiskStep::Truncate, path, {}, {}, size);
     return WriteStatus::Ok;
 }
 
-bool ClearReadOnly(const std::string& path, std::error_code& error) {
-    error.clear();
-    return UsableName(path, error);
+bool ClearReadOnlyAttribute(const std::string& /*path*/, std::error_code& /*error*/) {
+    return true;
 }
 
-WriteStatus FlushFile(const std::string& path, Links links) {
-    if (!disk_platform::FlushesOn()) return WriteStatus::Ok;
+WriteStatus Flush(const std::string& path, Links links) {
     std::error_code error;
-    if (!UsableName(path, error)) return WriteStatus::Failed;
     const int descriptor = OpenNotFollowing(path, O_RDONLY, links, error);
     if (descriptor < 0)
         return error == std::errc::permission_denied ? WriteStatus::Busy : WriteStatus::Failed;
     const bool synced = Sync(descriptor);
     const WriteStatus status = synced ? WriteStatus::Ok : ClassifyLastFileError();
     ::close(descriptor);
-    if (synced) Tell(DiskStep::Flush, path);
     return status;
 }
 
-bool FlushFolder(const std::string& folder) {
-    if (!disk_platform::FlushesOn()) return true;
+bool SyncFolder(const std::string& folder) {
     const std::string name = folder.empty() ? "." : folder;
     const int descriptor = OpenRetrying(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return false;
     const bool synced = Sync(descriptor);
     ::close(descriptor);
-    if (synced) Tell(DiskStep::FlushFolder, folder);
     return synced;
 }
 
-bool RemoveFile(const std::string& path, std::error_code& error) {
-    error.clear();
-    if (!UsableUnlinkedName(path, error)) return false;
+bool Remove(const std::string& path, std::error_code& error) {
     // unlink() never follows a link, so one planted since the check goes, not its target.
-    if (::unlink(path.c_str()) != 0) {
-        error = LastError();
-        return false;
-    }
-    Tell(DiskStep::Unlink, path);
-    return true;
+    if (::unlink(path.c_str()) == 0) return true;
+    error = LastError();
+    return false;
 }
 
-bool RemovePrivateFolder(const std::string& path, std::error_code& error) {
-    error.clear();
-    if (!UsableName(path, error)) return false;
+bool RemoveFolderWithFiles(const std::string& path, std::error_code& error) {
     // Without its closing separator: lstat and open would go through a link under the name.
     const std::string folder = path.back() == '/' ? path.substr(0, path.size() - 1) : path;
     // Its files are removed through this descriptor, so whatever becomes of the folder's name
@@ -299,8 +243,7 @@ bool RemovePrivateFolder(const std::string& path, std::error_code& error) {
         error = errno == ELOOP ? LinkRefused() : LastError();
         return false;
     }
-    struct stat status;
-    if (::fstat(descriptor, &status) != 0 || status.st_uid != ::geteuid()) {
+    if (!OwnsPrivateFolder(descriptor)) {
         error = std::make_error_code(std::errc::permission_denied);
         ::close(descriptor);
         return false;
@@ -332,18 +275,14 @@ bool RemovePrivateFolder(const std::string& path, std::error_code& error) {
     return true;
 }
 
-bool RenameNoReplace(const std::string& from, const std::string& to, std::error_code& error) {
-    error.clear();
-    if (!UsableUnlinkedName(from, error) || !UsableName(to, error)) return false;
+Moved MoveNoReplace(const std::string& from, const std::string& to, std::error_code& error) {
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
     // One step: a power cut leaves the old name or the new one, never both.
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        Tell(DiskStep::Rename, from, to);
-        return true;
-    }
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return Moved::InOneStep;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
         error = LastError();
-        return false;
+        return Moved::Not;
     }
 #endif
     // A second link refuses an existing name; rename() would replace it. link() makes the new
@@ -353,35 +292,55 @@ bool RenameNoReplace(const std::string& from, const std::string& to, std::error_
         Tell(DiskStep::Link, from, to);
         if (::unlink(from.c_str()) == 0) {
             Tell(DiskStep::Unlink, from);
-            return true;
+            return Moved::ThroughASecondName;
         }
         error = LastError();
         if (::unlink(to.c_str()) == 0) Tell(DiskStep::Unlink, to);  // the data is still under its old name
-        return false;
+        return Moved::Not;
     }
     const int linkError = errno;
     if (linkError != EPERM && linkError != ENOTSUP && linkError != EOPNOTSUPP && linkError != ENOSYS) {
         error = std::error_code(linkError, std::generic_category());
-        return false;
+        return Moved::Not;
     }
     // A file system without hard links (or a folder in the way): checked, then renamed.
     struct stat status;
     if (::lstat(to.c_str(), &status) == 0) {
         error = std::make_error_code(std::errc::file_exists);
-        return false;
+        return Moved::Not;
     }
-    return RenameReplacing(from, to, error);
+    return Move(from, to, error) ? Moved::InOneStep : Moved::Not;
 }
 
-bool RenameReplacing(const std::string& from, const std::string& to, std::error_code& error) {
-    error.clear();
-    if (!UsableName(from, error) || !UsableName(to, error)) return false;
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        error = LastError();
-        return false;
-    }
-    Tell(DiskStep::Rename, from, to);
-    return true;
+bool Move(const std::string& from, const std::string& to, std::error_code& error) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    error = LastError();
+    return false;
+}
+
+}  // namespace disk_platform
+
+bool IsLink(const std::string& path) {
+    struct stat status;
+    return !path.empty() && ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+bool RegularFileStands(const std::string& path) {
+    struct stat status;
+    return !path.empty() && ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool SeekFile(std::FILE* file, std::uint64_t offset) {
+    return offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+           ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+std::error_code MarkerRefusal(const std::string& path) {
+    struct stat status;
+    if (path.empty() || ::lstat(path.c_str(), &status) != 0) return {};
+    if (!S_ISREG(status.st_mode)) return NotARegularFile(status.st_mode);
+    if (status.st_nlink > 1) return std::make_error_code(std::errc::too_many_links);
+    return {};
 }
 
 WriteStatus ClassifyLastFileError() {

@@ -19,40 +19,10 @@
 namespace tallivo {
 
 using disk_platform::LinkRefused;
-using disk_platform::Tell;
-using disk_platform::UsableName;
-using disk_platform::UsableUnlinkedName;
 using disk_windows::ErrorFrom;
 using disk_windows::kShareAll;
 using disk_windows::LastError;
 using disk_windows::Name;
-
-namespace disk_windows {
-
-std::wstring Name(const std::string& path) {
-    return PathFromBytes(path).native();
-}
-
-std::error_code ErrorFrom(DWORD code) {
-    switch (code) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-            return std::make_error_code(std::errc::no_such_file_or_directory);
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS:
-            return std::make_error_code(std::errc::file_exists);
-        case ERROR_ACCESS_DENIED:
-            return std::make_error_code(std::errc::permission_denied);
-        default:
-            return std::error_code(static_cast<int>(code), std::system_category());
-    }
-}
-
-std::error_code LastError() {
-    return ErrorFrom(GetLastError());
-}
-
-}  // namespace disk_windows
 
 namespace {
 
@@ -182,6 +152,27 @@ bool IsRegularFile(HANDLE handle, DWORD maxLinks, std::error_code& error) {
     return true;
 }
 
+// Opens the regular file under the name itself (a link is refused, never changed) and makes it
+// the run's own: its read-only attribute goes, by name, the one way that needs no write access
+// to the file. The open, or INVALID_HANDLE_VALUE with `error` set.
+HANDLE OpenMadeOwn(const std::string& path, std::error_code& error) {
+    HANDLE handle = OpenNotFollowing(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, Links::Refuse, error);
+    if (handle == INVALID_HANDLE_VALUE) return handle;
+    FILE_BASIC_INFO information;
+    bool own = IsRegularFile(handle, MAXDWORD, error) &&
+               GetFileInformationByHandleEx(handle, FileBasicInfo, &information, sizeof information);
+    if (own && (information.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        DWORD attributes = information.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+        if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+        own = WhileHeld(
+            path, [&] { return SetFileAttributesW(Name(path).c_str(), attributes); }, NotDone);
+    }
+    if (own) return handle;
+    if (!error) error = LastError();
+    CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+}
+
 DWORD WriteThrough() {
     return disk_platform::FlushesOn() ? MOVEFILE_WRITE_THROUGH : 0;
 }
@@ -258,6 +249,158 @@ bool Skip(std::FILE* file, std::uint64_t bytes) {
     return _fseeki64(file, static_cast<long long>(bytes), SEEK_CUR) == 0;
 }
 
+int OpenRegular(const std::string& path, FileAccess access, Links links, std::error_code& error) {
+    const bool reading = access == FileAccess::Read;
+    HANDLE handle = OpenNotFollowing(path, reading ? GENERIC_READ : GENERIC_WRITE,
+                                     reading ? OPEN_EXISTING : OPEN_ALWAYS, links, error);
+    if (handle == INVALID_HANDLE_VALUE) return -1;
+    const int mode = _O_BINARY | (reading ? _O_RDONLY : access == FileAccess::Append ? _O_APPEND : 0);
+    const int descriptor = IsRegularFile(handle, MAXDWORD, error)
+                               ? _open_osfhandle(reinterpret_cast<intptr_t>(handle), mode)
+                               : -1;
+    if (descriptor >= 0) return descriptor;
+    if (!error) error = std::error_code(errno, std::generic_category());
+    CloseHandle(handle);
+    return -1;
+}
+
+std::optional<std::uint64_t> SizeOf(int descriptor) {
+    const long long size = _filelengthi64(descriptor);
+    if (size < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(size);
+}
+
+std::error_code Empty(int descriptor) {
+    return SetEndOfFile(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor))) ? std::error_code()
+                                                                              : LastError();
+}
+
+std::FILE* StreamOf(int descriptor, const char* mode) {
+    return _fdopen(descriptor, mode);
+}
+
+bool CreateMarker(const std::string& path, std::error_code& error) {
+    // OPEN_ALWAYS never empties: a file planted under the name keeps every byte.
+    HANDLE handle = OpenNotFollowing(path, GENERIC_READ, OPEN_ALWAYS, Links::Refuse, error);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool regular = IsRegularFile(handle, 1, error);
+    CloseHandle(handle);
+    return regular;
+}
+
+std::optional<std::uintmax_t> SizeOfRegularFile(const std::string& path, Links links,
+                                                std::error_code& error) {
+    if (links == Links::Follow) {
+        const std::uintmax_t size = std::filesystem::file_size(PathFromBytes(path), error);
+        if (error) return std::nullopt;
+        return size;
+    }
+    // Describes a link itself, not its target.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(Name(path).c_str(), GetFileExInfoStandard, &data)) {
+        error = LastError();
+        return std::nullopt;
+    }
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsLink(path)) {
+        error = LinkRefused();
+        return std::nullopt;
+    }
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error = std::make_error_code(std::errc::is_a_directory);
+        return std::nullopt;
+    }
+    return (static_cast<std::uintmax_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+WriteStatus Truncate(const std::string& path, std::uint64_t size) {
+    HANDLE handle = OpenToWrite(path);
+    if (handle == INVALID_HANDLE_VALUE) return Classify(GetLastError());
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(size);
+    const bool cut = SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+    const DWORD code = GetLastError();
+    CloseHandle(handle);
+    return cut ? WriteStatus::Ok : Classify(code);
+}
+
+bool ClearReadOnlyAttribute(const std::string& path, std::error_code& error) {
+    HANDLE handle = OpenMadeOwn(path, error);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(handle);
+    return true;
+}
+
+int OpenOwnToFlush(const std::string& path, std::error_code& error) {
+    HANDLE handle = OpenMadeOwn(path, error);
+    if (handle == INVALID_HANDLE_VALUE) return -1;
+    // For writing, which a flush needs, through the open made: no other file can have taken
+    // the place of the one made the run's own.
+    HANDLE writable = WhileHeld(
+        path, [&] { return ReOpenFile(handle, GENERIC_WRITE, kShareAll, 0); },
+        [](HANDLE reopened) { return reopened == INVALID_HANDLE_VALUE; });
+    if (writable == INVALID_HANDLE_VALUE) error = LastError();
+    CloseHandle(handle);
+    if (writable == INVALID_HANDLE_VALUE) return -1;
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(writable), _O_BINARY);
+    if (descriptor < 0) {
+        error = std::error_code(errno, std::generic_category());
+        CloseHandle(writable);
+    }
+    return descriptor;
+}
+
+WriteStatus Flush(const std::string& path, Links links) {
+    std::error_code error;
+    HANDLE handle = links == Links::Follow
+                        ? OpenToWrite(path)
+                        : OpenNotFollowing(path, GENERIC_WRITE, OPEN_EXISTING, links, error);
+    if (handle == INVALID_HANDLE_VALUE) return Classify(GetLastError());  // the open's own code
+    if (links == Links::Refuse && !IsRegularFile(handle, MAXDWORD, error)) {
+        CloseHandle(handle);
+        return WriteStatus::Failed;
+    }
+    const bool flushed = WhileHeld(
+        path, [&] { return FlushFileBuffers(handle); }, NotDone);
+    const DWORD code = GetLastError();
+    CloseHandle(handle);
+    return flushed ? WriteStatus::Ok : Classify(code);
+}
+
+bool SyncFolder(const std::string& /*folder*/) {
+    // No call flushes a folder here; the renames and removals that matter are written through.
+    return true;
+}
+
+bool Remove(const std::string& path, std::error_code& error) {
+    if (WhileHeld(
+            path, [&] { return DeleteFileW(Name(path).c_str()); }, NotDone))
+        return true;
+    error = LastError();
+    return false;
+}
+
+Moved MoveNoReplace(const std::string& from, const std::string& to, std::error_code& error) {
+    // Without MOVEFILE_REPLACE_EXISTING the move refuses an existing name.
+    if (WhileHeld(
+            from, [&] { return MoveFileExW(Name(from).c_str(), Name(to).c_str(), WriteThrough()); }, NotDone))
+        return Moved::InOneStep;
+    error = LastError();
+    return Moved::Not;
+}
+
+bool Move(const std::string& from, const std::string& to, std::error_code& error) {
+    if (WhileHeld(
+            from,
+            [&] {
+                return MoveFileExW(Name(from).c_str(), Name(to).c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | WriteThrough());
+            },
+            NotDone))
+        return true;
+    error = LastError();
+    return false;
+}
+
 }  // namespace disk_platform
 
 bool IsLink(const std::string& path) {
@@ -281,35 +424,6 @@ bool RegularFileStands(const std::string& path) {
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || !IsLink(path);
 }
 
-std::FILE* OpenRegularFile(const std::string& path, FileAccess access, Links links, std::error_code& error) {
-    error.clear();
-    if (!UsableName(path, error)) return nullptr;
-    const bool reading = access == FileAccess::Read;
-    HANDLE handle = OpenNotFollowing(path, reading ? GENERIC_READ : GENERIC_WRITE,
-                                     reading ? OPEN_EXISTING : OPEN_ALWAYS, links, error);
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
-    const auto fail = [handle, &error](std::error_code why) {
-        error = why;
-        CloseHandle(handle);
-        return nullptr;
-    };
-    if (!IsRegularFile(handle, MAXDWORD, error)) return fail(error);
-    if (!reading) Tell(DiskStep::Create, path);
-    if (access == FileAccess::Create) {
-        if (!SetEndOfFile(handle)) return fail(LastError());
-        Tell(DiskStep::Truncate, path);
-    }
-    const int mode = _O_BINARY | (reading ? _O_RDONLY : access == FileAccess::Append ? _O_APPEND : 0);
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), mode);
-    if (descriptor < 0) return fail(std::error_code(errno, std::generic_category()));
-    std::FILE* file = _fdopen(descriptor, disk_platform::StdioMode(access));
-    if (file == nullptr) {
-        error = std::error_code(errno, std::generic_category());
-        _close(descriptor);
-    }
-    return file;
-}
-
 bool SeekFile(std::FILE* file, std::uint64_t offset) {
     return offset <= static_cast<std::uint64_t>(std::numeric_limits<long long>::max()) &&
            _fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
@@ -320,155 +434,18 @@ std::error_code MarkerRefusal(const std::string& path) {
     if (path.empty() || !PathExists(path)) return error;
     if (IsLink(path)) return LinkRefused();
     HANDLE handle = OpenNotFollowing(path, 0, OPEN_EXISTING, Links::Refuse, error);
-    if (handle == INVALID_HANDLE_VALUE) return error;
+    if (handle == INVALID_HANDLE_VALUE) {
+        // Gone, or being deleted (access denied), since it was seen: the terminal side taking it
+        // away is the hand-over, not a refusal. Polling writes nothing to it here.
+        const DWORD code = GetLastError();
+        const bool onItsWayOut = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+                                 code == ERROR_ACCESS_DENIED || code == ERROR_DELETE_PENDING;
+        if (onItsWayOut && error != std::errc::is_a_directory) error.clear();
+        return error;
+    }
     IsRegularFile(handle, 1, error);
     CloseHandle(handle);
     return error;
-}
-
-bool CreateMarkerFile(const std::string& path, std::error_code& error) {
-    error.clear();
-    if (!UsableName(path, error)) return false;
-    // OPEN_ALWAYS never empties: a file planted under the name keeps every byte.
-    HANDLE handle = OpenNotFollowing(path, GENERIC_READ, OPEN_ALWAYS, Links::Refuse, error);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    const bool regular = IsRegularFile(handle, 1, error);
-    CloseHandle(handle);
-    if (regular) Tell(DiskStep::Create, path);
-    return regular;
-}
-
-std::optional<std::uintmax_t> RegularFileSize(const std::string& path, std::error_code& error, Links links) {
-    error.clear();
-    if (!UsableName(path, error)) return std::nullopt;
-    if (links == Links::Follow) {
-        const std::uintmax_t size = std::filesystem::file_size(PathFromBytes(path), error);
-        if (error) return std::nullopt;
-        return size;
-    }
-    // Describes a link itself, not its target.
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(Name(path).c_str(), GetFileExInfoStandard, &data)) {
-        error = LastError();
-        return std::nullopt;
-    }
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsLink(path)) {
-        error = LinkRefused();
-        return std::nullopt;
-    }
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        error = std::make_error_code(std::errc::is_a_directory);
-        return std::nullopt;
-    }
-    return (static_cast<std::uintmax_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-WriteStatus TruncateFile(const std::string& path, std::uint64_t size) {
-    std::error_code error;
-    if (!UsableName(path, error)) return WriteStatus::Failed;
-    HANDLE handle = OpenToWrite(path);
-    if (handle == INVALID_HANDLE_VALUE) return Classify(GetLastError());
-    LARGE_INTEGER position;
-    position.QuadPart = static_cast<LONGLONG>(size);
-    const bool cut = SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
-    const DWORD code = GetLastError();
-    CloseHandle(handle);
-    if (!cut) return Classify(code);
-    Tell(DiskStep::Truncate, path, {}, {}, size);
-    return WriteStatus::Ok;
-}
-
-bool ClearReadOnly(const std::string& path, std::error_code& error) {
-    error.clear();
-    if (!UsableName(path, error)) return false;
-    // Looked at through a handle on the name itself: a link is refused, never changed.
-    HANDLE handle = OpenNotFollowing(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, Links::Refuse, error);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    FILE_BASIC_INFO information;
-    const bool regular =
-        IsRegularFile(handle, MAXDWORD, error) &&
-        GetFileInformationByHandleEx(handle, FileBasicInfo, &information, sizeof information);
-    if (!regular && !error) error = LastError();
-    CloseHandle(handle);
-    if (!regular) return false;
-    if ((information.FileAttributes & FILE_ATTRIBUTE_READONLY) == 0) return true;
-    DWORD attributes = information.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-    if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
-    if (WhileHeld(
-            path, [&] { return SetFileAttributesW(Name(path).c_str(), attributes); }, NotDone))
-        return true;
-    error = LastError();
-    return false;
-}
-
-WriteStatus FlushFile(const std::string& path, Links links) {
-    if (!disk_platform::FlushesOn()) return WriteStatus::Ok;
-    std::error_code error;
-    if (!UsableName(path, error)) return WriteStatus::Failed;
-    HANDLE handle = links == Links::Follow
-                        ? OpenToWrite(path)
-                        : OpenNotFollowing(path, GENERIC_WRITE, OPEN_EXISTING, links, error);
-    if (handle == INVALID_HANDLE_VALUE) return Classify(GetLastError());  // the open's own code
-    if (links == Links::Refuse && !IsRegularFile(handle, MAXDWORD, error)) {
-        CloseHandle(handle);
-        return WriteStatus::Failed;
-    }
-    const bool flushed = WhileHeld(
-        path, [&] { return FlushFileBuffers(handle); }, NotDone);
-    const DWORD code = GetLastError();
-    CloseHandle(handle);
-    if (!flushed) return Classify(code);
-    Tell(DiskStep::Flush, path);
-    return WriteStatus::Ok;
-}
-
-bool FlushFolder(const std::string& folder) {
-    // No call flushes a folder here; the renames and removals that matter are written through.
-    if (disk_platform::FlushesOn()) Tell(DiskStep::FlushFolder, folder);
-    return true;
-}
-
-bool RemoveFile(const std::string& path, std::error_code& error) {
-    error.clear();
-    if (!UsableUnlinkedName(path, error)) return false;
-    if (!WhileHeld(
-            path, [&] { return DeleteFileW(Name(path).c_str()); }, NotDone)) {
-        error = LastError();
-        return false;
-    }
-    Tell(DiskStep::Unlink, path);
-    return true;
-}
-
-bool RenameNoReplace(const std::string& from, const std::string& to, std::error_code& error) {
-    error.clear();
-    if (!UsableUnlinkedName(from, error) || !UsableName(to, error)) return false;
-    // Without MOVEFILE_REPLACE_EXISTING the move refuses an existing name.
-    if (!WhileHeld(
-            from, [&] { return MoveFileExW(Name(from).c_str(), Name(to).c_str(), WriteThrough()); },
-            NotDone)) {
-        error = LastError();
-        return false;
-    }
-    Tell(DiskStep::Rename, from, to);
-    return true;
-}
-
-bool RenameReplacing(const std::string& from, const std::string& to, std::error_code& error) {
-    error.clear();
-    if (!UsableName(from, error) || !UsableName(to, error)) return false;
-    if (!WhileHeld(
-            from,
-            [&] {
-                return MoveFileExW(Name(from).c_str(), Name(to).c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | WriteThrough());
-            },
-            NotDone)) {
-        error = LastError();
-        return false;
-    }
-    Tell(DiskStep::Rename, from, to);
-    return true;
 }
 
 WriteStatus ClassifyLastFileError() {

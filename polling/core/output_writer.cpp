@@ -70,25 +70,6 @@ WriteRecordsResult WriteRecords(const std::string& workPath, AppendFile& output,
     return result;
 }
 
-WriteRecordsResult WriteRecords(const std::string& workPath, const std::string& outputPath,
-                                const RecordLayout& layout, RecordObserver* observer,
-                                std::uint64_t recordsToSkip) {
-    WriteRecordsResult result;
-    if (!ProbeFile(workPath, Links::Refuse)) {
-        result.workFileOpened = false;  // and no output file made for nothing
-        return result;
-    }
-    AppendFile output;
-    output.open(outputPath);  // a failed open fails every record, as it would one by one
-    result = WriteRecords(workPath, output, layout, observer, recordsToSkip);
-    if (output.isOpen() && output.close() != WriteStatus::Ok) {
-        // None is known to have reached the file after all.
-        result.recordsNotWritten += result.recordsWritten;
-        result.recordsWritten = 0;
-    }
-    return result;
-}
-
 WriteStatus WriteFileTrailer(AppendFile& output, const Settings& settings, std::size_t linesAlreadyWritten) {
     const TrailerLines trailer = MakeTrailerLines(settings);
     if (trailer.terminator.badCode) return WriteStatus::Failed;
@@ -102,20 +83,6 @@ WriteStatus WriteFileTrailer(AppendFile& output, const Settings& settings, std::
         if (status != WriteStatus::Ok) return status;
     }
     return WriteStatus::Ok;
-}
-
-WriteStatus WriteFileTrailer(const std::string& outputPath, const Settings& settings,
-                             std::size_t linesAlreadyWritten) {
-    const TrailerLines trailer = MakeTrailerLines(settings);
-    if (trailer.terminator.badCode) return WriteStatus::Failed;
-    const std::size_t lines =
-        (trailer.terminator.present ? 1 : 0) + (trailer.endOfFileMessage.present ? 1 : 0);
-    if (lines <= linesAlreadyWritten) return WriteStatus::Ok;  // nothing to open the file for
-    AppendFile output;
-    if (const WriteStatus opened = output.open(outputPath); opened != WriteStatus::Ok) return opened;
-    const WriteStatus status = WriteFileTrailer(output, settings, linesAlreadyWritten);
-    const WriteStatus closed = output.close();
-    return status != WriteStatus::Ok ? status : closed;
 }
 
 }  // namespace tallivo

@@ -56,17 +56,11 @@ WriteStatus CreateOutputFile(const std::string& outputPath, const Settings& sett
 // counted in charactersRead) but not written: an earlier run wrote them.
 WriteRecordsResult WriteRecords(const std::string& workPath, AppendFile& output, const RecordLayout& layout,
                                 RecordObserver* observer, std::uint64_t recordsToSkip = 0);
-// The same into the file under `outputPath`, opened for them alone.
-WriteRecordsResult WriteRecords(const std::string& workPath, const std::string& outputPath,
-                                const RecordLayout& layout, RecordObserver* observer,
-                                std::uint64_t recordsToSkip = 0);
 
 // Terminator (mode "1" one byte; any other mode but "0" the value as text) and the
 // end-of-file message, each followed by CR LF. The first `linesAlreadyWritten` of these
 // lines are left out.
 WriteStatus WriteFileTrailer(AppendFile& output, const Settings& settings,
-                             std::size_t linesAlreadyWritten = 0);
-WriteStatus WriteFileTrailer(const std::string& outputPath, const Settings& settings,
                              std::size_t linesAlreadyWritten = 0);
 
 }  // namespace tallivo

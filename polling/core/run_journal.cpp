@@ -6,6 +6,7 @@
 #include "common/run_paths.h"
 #include "polling/core/disk.h"
 #include "polling/core/leftover_files.h"
+#include "polling/core/small_file.h"
 
 namespace tallivo {
 
@@ -122,35 +123,20 @@ std::optional<RunJournal> ParseJournal(std::string_view bytes) {
 }
 
 bool WriteJournal(const std::string& path, const RunJournal& journal) {
-    std::error_code ignored;
     const std::optional<std::string> bytes = FormatJournal(journal);
-    const std::string newPath = path + kNewCopySuffix;
-    // Made new, so that nothing planted under the name (a link) is ever written through. On
-    // the disk before its name is: a power cut must not leave an empty journal in its place.
-    RemoveName(newPath, ignored);
-    if (bytes && WriteBytes(newPath, *bytes, OpenMode::CreateNew, true) == WriteStatus::Ok) {
-        std::error_code error;
-        if (RenameReplacing(newPath, path, error) && FlushFolder(FolderOf(path, kJournalFileName)))
-            return true;
-    }
-    RemoveName(newPath, ignored);
-    // An older journal would describe another run.
+    if (bytes && ReplaceSmallFile(path, *bytes, FolderOf(path, kJournalFileName))) return true;
+    // An older journal would describe another run, and so would a copy of one begun.
+    std::error_code ignored;
+    RemoveName(path + kNewCopySuffix, ignored);
     RemoveName(path, ignored);
     return false;
 }
 
 std::optional<RunJournal> ReadJournal(const std::string& path) {
     if (path.empty()) return std::nullopt;
-    std::error_code error;
-    const std::optional<std::uintmax_t> size = RegularFileSize(path, error);
-    if (!size || *size > kMaxJournalBytes) return std::nullopt;
-    DiskReader in(path, Links::Refuse);
-    if (!in.isOpen()) return std::nullopt;
-    // One byte more than the size read, to see the end of a file grown meanwhile.
-    std::string bytes(static_cast<std::size_t>(*size) + 1, '\0');
-    bytes.resize(in.read(bytes.data(), bytes.size()));
-    if (in.failed()) return std::nullopt;
-    return ParseJournal(bytes);
+    const std::optional<std::string> bytes = ReadSmallFile(path, kMaxJournalBytes);
+    if (!bytes) return std::nullopt;
+    return ParseJournal(*bytes);
 }
 
 }  // namespace tallivo

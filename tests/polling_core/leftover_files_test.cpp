@@ -155,6 +155,10 @@ TEST(NoFollowFiles, ALinkUnderTheNameIsRefusedAndItsTargetUntouched) {
          [&](const std::string& path, std::error_code& error) {
              return RenameNoReplace(path, prefix + "renamed.txt", error);
          }},
+        {"rename once taken over",
+         [&](const std::string& path, std::error_code& error) {
+             return TakenOverFile(path).renameNoReplace(prefix + "renamed.txt", error);
+         }},
         {"keep as interrupted",
          [&](const std::string& path, std::error_code& error) {
              return KeepAsInterrupted(path, prefix, "20240102-030405", error).has_value();
@@ -223,6 +227,24 @@ TEST(NoFollowFiles, RegularFilesAreOpenedSizedAndRemoved) {
     EXPECT_FALSE(PathExists(folder.file("journal")));
     EXPECT_FALSE(RemoveFile(folder.file("journal"), error));
     EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+
+    // A delivery taken over is renamed only while its name still names the file flushed: one
+    // put in its place meanwhile waits for a takeover of its own.
+    WriteFile(folder / "~dati.txt", "delivered");
+    TakenOverFile delivery(folder.file("~dati.txt"));
+    std::uint64_t size = 0;
+    EXPECT_TRUE(delivery.readSize(size, error));
+    EXPECT_EQ(size, 9u);
+    EXPECT_TRUE(delivery.makeOwnAndFlush());
+    WriteFile(folder / "later.txt", "delivered later");
+    std::filesystem::rename(folder / "later.txt", folder / "~dati.txt");
+    EXPECT_FALSE(delivery.renameNoReplace(folder.file("~~dati.txt"), error));
+    EXPECT_EQ(error, std::errc::resource_unavailable_try_again);
+    TakenOverFile later(folder.file("~dati.txt"));
+    EXPECT_TRUE(later.makeOwnAndFlush());
+    EXPECT_TRUE(later.renameNoReplace(folder.file("~~dati.txt"), error)) << error.message();
+    EXPECT_EQ(ReadFile(folder / "~~dati.txt"), "delivered later");
+    EXPECT_FALSE(TakenOverFile(folder.file("~dati.txt")).readSize(size, error));
 }
 
 // The work file is the older delivery and comes first; a data file is offered only when no

@@ -195,13 +195,13 @@ TEST(OutputWriterTest, WholeFileFraming) {
         ASSERT_TRUE(layout.ok()) << c.name;
 
         EXPECT_STREQ(Name(CreateOutputFile(outputPath, settings)), c.createStatus) << c.name;
+        AppendFile output(outputPath);
         const WriteRecordsResult records =
-            WriteRecords(workPath, outputPath, layout.layout, nullptr, c.recordsAlreadyWritten);
+            WriteRecords(workPath, output, layout.layout, nullptr, c.recordsAlreadyWritten);
         EXPECT_EQ(records.recordsWritten, 2u - c.recordsAlreadyWritten) << c.name;
         EXPECT_EQ(records.recordsNotWritten, 0u) << c.name;
         EXPECT_EQ(records.charactersRead, kData.size() - 4) << c.name;
-        EXPECT_STREQ(Name(WriteFileTrailer(outputPath, settings, c.trailerLinesAlreadyWritten)),
-                     c.trailerStatus)
+        EXPECT_STREQ(Name(WriteFileTrailer(output, settings, c.trailerLinesAlreadyWritten)), c.trailerStatus)
             << c.name;
         EXPECT_EQ(ReadFile(outputPath), c.expectedFile) << c.name;
     }
@@ -230,7 +230,8 @@ TEST(OutputWriterTest, ObserverSeesEveryRecordAndTheRunningTotal) {
     WriteFile(workPath, data);
     const RecordLayout layout = MakeRecordLayout(DefaultSettings()).layout;
     RecordingObserver observer;
-    const WriteRecordsResult result = WriteRecords(workPath, outputPath, layout, &observer);
+    AppendFile output(outputPath);
+    const WriteRecordsResult result = WriteRecords(workPath, output, layout, &observer);
 
     EXPECT_EQ(observer.records, (std::vector<std::string>{"12|3|", "", "no separator", "A|5|01/02/2003|t|"}));
     EXPECT_EQ(observer.totals, (std::vector<std::uint64_t>{5, 5, 17, 40}));
@@ -248,8 +249,9 @@ TEST(OutputWriterTest, StopRequestEndsTheWritingAtOnce) {
     WriteFile(workPath, kData + kData);
     RecordingObserver observer;
     observer.stopAfter = 3;
+    AppendFile output(outputPath);
     const WriteRecordsResult result =
-        WriteRecords(workPath, outputPath, MakeRecordLayout(DefaultSettings()).layout, &observer);
+        WriteRecords(workPath, output, MakeRecordLayout(DefaultSettings()).layout, &observer);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.recordsWritten, 3u);
     EXPECT_EQ(ReadFile(outputPath), kRecords + "4006381333931|5|01/02/2003|10:20|\r\n");
@@ -261,8 +263,9 @@ TEST(OutputWriterTest, RecordsThatCannotBeAppendedAreCounted) {
     const std::string workPath = folder.file("~~dati.txt");
     WriteFile(workPath, kData);
     RecordingObserver observer;
+    AppendFile output(outputPath);
     const WriteRecordsResult result =
-        WriteRecords(workPath, outputPath, MakeRecordLayout(DefaultSettings()).layout, &observer);
+        WriteRecords(workPath, output, MakeRecordLayout(DefaultSettings()).layout, &observer);
     EXPECT_TRUE(result.workFileOpened);
     EXPECT_EQ(result.recordsWritten, 0u);
     EXPECT_EQ(result.recordsNotWritten, 2u);
@@ -273,7 +276,7 @@ TEST(OutputWriterTest, RecordsThatCannotBeAppendedAreCounted) {
     EXPECT_EQ(CreateOutputFile(outputPath, DefaultSettings()), WriteStatus::Failed);
     Settings withMessage = DefaultSettings();
     withMessage.EndOfFileMessageOn = "1";
-    EXPECT_EQ(WriteFileTrailer(outputPath, withMessage), WriteStatus::Failed);
+    EXPECT_EQ(WriteFileTrailer(output, withMessage), WriteStatus::Failed);
 }
 
 // The system would stop the name at the NUL byte and write to "OUT" instead.
@@ -283,17 +286,18 @@ TEST(OutputWriterTest, NameWithANulByteIsNotWritten) {
     Settings withMessage = DefaultSettings();
     withMessage.EndOfFileMessageOn = "1";
     EXPECT_EQ(CreateOutputFile(outputPath, withMessage), WriteStatus::Failed);
-    EXPECT_EQ(WriteFileTrailer(outputPath, withMessage), WriteStatus::Failed);
+    EXPECT_EQ(AppendFile().open(outputPath), WriteStatus::Failed);  // nor its trailer, then
     EXPECT_FALSE(std::filesystem::exists(folder.file("OUT")));
 }
 
 TEST(OutputWriterTest, MissingWorkFile) {
     TempFolder folder;
-    const WriteRecordsResult result = WriteRecords(folder.file("~~dati.txt"), folder.file("OUTPUT.TXT"),
-                                                   MakeRecordLayout(DefaultSettings()).layout, nullptr);
+    AppendFile output(folder.file("OUTPUT.TXT"));
+    const WriteRecordsResult result =
+        WriteRecords(folder.file("~~dati.txt"), output, MakeRecordLayout(DefaultSettings()).layout, nullptr);
     EXPECT_FALSE(result.workFileOpened);
     EXPECT_EQ(result.recordsWritten + result.recordsNotWritten, 0u);
-    EXPECT_FALSE(std::filesystem::exists(folder.file("OUTPUT.TXT")));
+    EXPECT_EQ(ReadFile(folder.file("OUTPUT.TXT")), "");
 }
 
 TEST(OutputWriterTest, PermissionDeniedIsBusy) {
@@ -388,10 +392,11 @@ TEST(OutputWriterTest, ReadOnlyOutputFileIsBusyAndKeepsItsContent) {
     const RecordLayout layout = MakeRecordLayout(settings).layout;
 
     const std::optional<std::string> outcome = RunUnprivileged([&] {
-        const WriteRecordsResult records = WriteRecords(workPath, outputPath, layout, nullptr);
+        AppendFile output(outputPath);
+        const WriteRecordsResult records = WriteRecords(workPath, output, layout, nullptr);
         return std::string(Name(CreateOutputFile(outputPath, settings))) + " " +
                std::to_string(records.recordsWritten) + "/" + std::to_string(records.recordsNotWritten) +
-               " " + Name(WriteFileTrailer(outputPath, settings));
+               " " + Name(WriteFileTrailer(output, settings));
     });
     if (!outcome) GTEST_SKIP() << "cannot run as an unprivileged user here";
     EXPECT_EQ(*outcome, "Busy 0/2 Busy");
@@ -450,7 +455,8 @@ TEST(OutputWriterTest, ARecordCutShortByAFullFileLeavesNoPartOfIt) {
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(255);
             OtherAppender other(row.othersLine, row.roomAgain);
             WatchDisk(&other);
-            const WriteRecordsResult result = WriteRecords(workPath, outputPath, layout, nullptr);
+            AppendFile output(outputPath);
+            const WriteRecordsResult result = WriteRecords(workPath, output, layout, nullptr);
             _exit(result.recordsNotWritten == 100 - result.recordsWritten
                       ? static_cast<int>(result.recordsWritten)
                       : 254);

@@ -102,11 +102,12 @@ TEST_P(WindowsBusyTest, HeldOutputFileIsBusyAndKeepsItsContent) {
     const WriteStatus refused =
         GetParam() == Holder::OpenWithoutSharing ? WriteStatus::Busy : WriteStatus::NotAllowed;
     EXPECT_EQ(CreateOutputFile(outputPath, settings), refused);
-    const WriteRecordsResult records = WriteRecords(workPath, outputPath, layout.layout, nullptr);
+    AppendFile output(outputPath);
+    const WriteRecordsResult records = WriteRecords(workPath, output, layout.layout, nullptr);
     EXPECT_TRUE(records.workFileOpened);
     EXPECT_EQ(records.recordsWritten, 0u);
     EXPECT_EQ(records.recordsNotWritten, 2u);
-    EXPECT_EQ(WriteFileTrailer(outputPath, settings), refused);
+    EXPECT_EQ(WriteFileTrailer(output, settings), refused);
     // A held marker is still there: the terminal side may be writing its delivery.
     EXPECT_TRUE(RegularFileStands(outputPath)) << "a held file is not gone";
 
@@ -115,8 +116,9 @@ TEST_P(WindowsBusyTest, HeldOutputFileIsBusyAndKeepsItsContent) {
 
     // Once the other program lets go, the same calls go through.
     EXPECT_EQ(CreateOutputFile(outputPath, settings), WriteStatus::Ok);
-    EXPECT_EQ(WriteRecords(workPath, outputPath, layout.layout, nullptr).recordsWritten, 2u);
-    EXPECT_EQ(WriteFileTrailer(outputPath, settings), WriteStatus::Ok);
+    EXPECT_EQ(output.open(outputPath), WriteStatus::Ok);
+    EXPECT_EQ(WriteRecords(workPath, output, layout.layout, nullptr).recordsWritten, 2u);
+    EXPECT_EQ(WriteFileTrailer(output, settings), WriteStatus::Ok);
     EXPECT_EQ(ReadFile(outputPath),
               "HEAD\r\n4006381333931|5|01/02/2003|10:20|\r\n123|2|02/02/2003|11:00|\r\nEND\r\n<EOT>\r\n");
 }
@@ -185,7 +187,7 @@ TEST(WindowsBusyTest, NoFileUnderTheNameIsFailedNotBusy) {
         TempFolder folder;
         const std::string outputPath = (folder.path() / row.path).string();
         EXPECT_EQ(CreateOutputFile(outputPath, FramedSettings()), WriteStatus::Failed);
-        EXPECT_EQ(WriteFileTrailer(outputPath, FramedSettings()), WriteStatus::Failed);
+        EXPECT_EQ(AppendFile().open(outputPath), WriteStatus::Failed);
         EXPECT_EQ(TruncateFile(outputPath, 0), WriteStatus::Failed);
         EXPECT_EQ(FlushFile(outputPath), WriteStatus::Failed);
     }

@@ -12,6 +12,7 @@
 
 #include "common/config_file.h"
 #include "common/record_layout.h"
+#include "polling/core/disk.h"
 #include "polling/core/output_writer.h"
 #include "uikit/code_page_text.h"
 #include "wizard/preview_frame.h"
@@ -72,8 +73,9 @@ class PreviewTest : public WizardTest {
         EXPECT_NE(CreateOutputFile(output, settings), WriteStatus::Busy);
         const RecordLayoutResult layout = MakeRecordLayout(settings);
         EXPECT_TRUE(layout.ok()) << layout.badSetting;
-        WriteRecords(work, output, layout.layout, nullptr);
-        EXPECT_NE(WriteFileTrailer(output, settings), WriteStatus::Busy);
+        AppendFile appended(output);
+        WriteRecords(work, appended, layout.layout, nullptr);
+        EXPECT_NE(WriteFileTrailer(appended, settings), WriteStatus::Busy);
         return ReadBytes(output);
     }
 

@@ -1,5 +1,7 @@
-// Windows: who owns what. The run's private folders are made for the user alone and removed
-// only when they are the user's; a link is trusted only from the user or the administrators.
+// Which owners the disk trusts on Windows; disk_owner_posix.cpp says it for the other systems.
+// A link may be followed when the user running the program, the administrators or the system
+// made it. A private folder is ours when the user or the administrators own it (an elevated
+// program's files are the administrators'); one made here lets in the user alone.
 #include <aclapi.h>
 #include <windows.h>
 // After windows.h, which it needs.
@@ -8,16 +10,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "common/code_page.h"
 #include "polling/core/disk.h"
 #include "polling/core/disk_platform.h"
 #include "polling/core/disk_windows.h"
 
 namespace tallivo {
 
-using disk_platform::LinkRefused;
-using disk_platform::Tell;
-using disk_platform::UsableName;
 using disk_windows::kShareAll;
 using disk_windows::LastError;
 using disk_windows::Name;
@@ -42,14 +40,15 @@ bool IsCurrentUser(PSID owner) {
     return !user.empty() && EqualSid(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid, owner);
 }
 
-// Owned by the user or the administrators (an elevated program's files are theirs).
-bool OwnedByUs(HANDLE handle) {
+// Whether the owner of what the handle names passes `trusted`; false when it cannot be read.
+template <typename Trusted>
+bool OwnerTrusted(HANDLE handle, Trusted trusted) {
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
                         &descriptor) != ERROR_SUCCESS)
         return false;
-    const bool ours = IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsCurrentUser(owner);
+    const bool ours = trusted(owner);
     LocalFree(descriptor);
     return ours;
 }
@@ -58,9 +57,14 @@ bool OwnedByUs(HANDLE handle) {
 
 namespace disk_platform {
 
+bool OwnsPrivateFolder(OpenFolder folder) {
+    return OwnerTrusted(folder, [](PSID owner) {
+        return IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsCurrentUser(owner);
+    });
+}
+
 bool MakeOwnerOnlyFolder(const std::string& path, std::error_code& error) {
     error.clear();
-    if (!UsableName(path, error)) return false;
     const std::vector<unsigned char> user = CurrentUser();
     LPWSTR sid = nullptr;
     if (user.empty() ||
@@ -86,29 +90,8 @@ bool MakeOwnerOnlyFolder(const std::string& path, std::error_code& error) {
     return made;
 }
 
-}  // namespace disk_platform
-
-bool IsStrangersLink(const std::string& path) {
-    if (!IsLink(path)) return false;
-    // The link itself, not what it points at.
-    HANDLE handle = CreateFileW(Name(path).c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return true;  // an owner that cannot be told is no one's
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD result = GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                                         nullptr, nullptr, &descriptor);
-    CloseHandle(handle);
-    if (result != ERROR_SUCCESS) return true;
-    const bool trusted = IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
-                         IsWellKnownSid(owner, WinLocalSystemSid) || IsCurrentUser(owner);
-    LocalFree(descriptor);
-    return !trusted;
-}
-
-bool RemovePrivateFolder(const std::string& path, std::error_code& error) {
-    error.clear();
-    if (!UsableName(path, error)) return false;
+// Here beside the owner check it rests on.
+bool RemoveFolderWithFiles(const std::string& path, std::error_code& error) {
     std::wstring folder = Name(path);
     while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
     // Held without delete sharing while its files go, so it cannot be renamed or replaced by
@@ -127,7 +110,7 @@ bool RemovePrivateFolder(const std::string& path, std::error_code& error) {
         error = LinkRefused();
     } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         error = std::make_error_code(std::errc::not_a_directory);
-    } else if (!OwnedByUs(handle)) {
+    } else if (!OwnsPrivateFolder(handle)) {
         error = std::make_error_code(std::errc::permission_denied);
     }
     if (!error) {
@@ -157,6 +140,22 @@ bool RemovePrivateFolder(const std::string& path, std::error_code& error) {
         return false;
     }
     return true;
+}
+
+}  // namespace disk_platform
+
+bool IsStrangersLink(const std::string& path) {
+    if (!IsLink(path)) return false;
+    // The link itself, not what it points at.
+    HANDLE handle = CreateFileW(Name(path).c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return true;  // an owner that cannot be told is no one's
+    const bool trusted = OwnerTrusted(handle, [](PSID owner) {
+        return IsWellKnownSid(owner, WinBuiltinAdministratorsSid) ||
+               IsWellKnownSid(owner, WinLocalSystemSid) || IsCurrentUser(owner);
+    });
+    CloseHandle(handle);
+    return !trusted;
 }
 
 }  // namespace tallivo
