@@ -58,6 +58,12 @@ std::string Described(const ArticleList& list) {
     return text.str();
 }
 
+std::string Repeated(std::string_view text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) repeated += text;
+    return repeated;
+}
+
 ArticleList ArticlesOf(std::string_view text) {
     const ListReading reading = ParseTextList(text);
     return BuildArticleList(reading.cells, FindListColumns(reading.cells.rows.at(0), {}));
@@ -69,15 +75,20 @@ TEST(ArticleListTest, AnExportedListBecomesArticlesWithTheirBarcodes) {
         "4006381333931;A-1;\"Stift; blau\";1.234,5;2,50;\r\n"
         "\r\n"
         "14006381333938;A-1;Karton;;;12\r\n"
-        "4.00638E+12;B-2;Block;3;;\r\n";
+        "4.00638E+12;B-2;Block;3;;\r\n"
+        "4,1E+12;CC;" +
+        Repeated("\xC3\xA9", 100) + ";1;;\r\n";
     const ListReading reading = ParseTextList(bytes);
     ASSERT_EQ(reading.fault, ListFault::None);
     const ListColumns columns = FindListColumns(reading.cells.rows.at(0), {});
     const ArticleList list = BuildArticleList(reading.cells, columns);
-    EXPECT_EQ(Described(list),
-              "A-1=1234500@2.5 | 04006381333931>0 14006381333938>0*12000 !6:BarcodeAsNumber");
+    EXPECT_EQ(
+        Described(list),
+        "A-1=1234500@2.5 | 04006381333931>0 14006381333938>0*12000 !6:BarcodeAsNumber !7:BarcodeAsNumber");
     EXPECT_EQ(list.articles.at(0).description, "Stift; blau");
     EXPECT_EQ(list.rowsNotRead.at(0).content, "4.00638E+12;B-2;Block;3;;");
+    // Cut short of the character the limit would split.
+    EXPECT_EQ(list.rowsNotRead.at(1).content, "4,1E+12;CC;" + Repeated("\xC3\xA9", 94));
 }
 
 TEST(ArticleListTest, ParseTextList) {
@@ -100,6 +111,9 @@ TEST(ArticleListTest, ParseTextList) {
          "Caf\xC3\xA9;B\n",
          ListFault::None, "1:Caf\xC3\xA9|B"},
         {"Caf\xC3\xA9;B\n", ListFault::None, "1:Caf\xC3\xA9|B"},
+        // Not UTF-8 throughout (an overlong form, a surrogate): the code page's bytes.
+        {"\xC0\xAF;B\n", ListFault::None, "1:\xC3\x80\xC2\xAF|B"},
+        {"\xED\xA0\x80;B\n", ListFault::None, "1:\xC3\xAD\xC2\xA0\xC2\x80|B"},
         {"Caf\xE9;Stra\xDF"
          "e\n",
          ListFault::None,
