@@ -151,6 +151,13 @@ std::string TotalFormula(const StockTakeWorkbookJob& job, const Columns& columns
     return formula;
 }
 
+// Printed, its fourteen columns fit a page's width: the list to take along to the shelves.
+void PrintAcross(lxw_worksheet* sheet) {
+    worksheet_set_landscape(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
+    worksheet_repeat_rows(sheet, 0, 0);
+}
+
 struct Totals {
     Milli expected = 0;
     Milli counted = 0;
@@ -204,8 +211,10 @@ std::optional<std::size_t> WriteComparisonSheets(const StockTakeWorkbookJob& job
         lxw_row_t at = 0;
         lxw_worksheet* sheet = series.nextRow(at);
         if (sheet == nullptr) break;
-        if (sheet != current)
+        if (sheet != current) {
             spans.push_back({.number = static_cast<int>(spans.size()) + 1, .first = at, .last = at});
+            PrintAcross(sheet);
+        }
         current = sheet;
         spans.back().last = at;
         WriteRow(job, columns, row, cells, sheet, at);
