@@ -60,8 +60,10 @@ Entries Workbook(const std::string& sheetData, const std::string& shared) {
 // A workbook as a spreadsheet program writes it: the barcode a number, the second sheet left out.
 TEST(ReadXlsxList, ReadsTheFirstSheetOfAWrittenWorkbook) {
     TempFolder folder;
-    const std::filesystem::path path = folder / "Артикулы.xlsx";
-    lxw_workbook* book = workbook_new(path.string().c_str());
+    const std::filesystem::path written = folder / "list.xlsx";
+    // The reading opens a name in any script; the library is given a plain one.
+    const std::filesystem::path path = folder.path() / u8"Артикулы.xlsx";
+    lxw_workbook* book = workbook_new(written.string().c_str());
     lxw_worksheet* sheet = workbook_add_worksheet(book, "List");
     worksheet_write_string(sheet, 0, 0, "Barcode", nullptr);
     worksheet_write_string(sheet, 0, 2, "Expected", nullptr);
@@ -71,6 +73,7 @@ TEST(ReadXlsxList, ReadsTheFirstSheetOfAWrittenWorkbook) {
     worksheet_write_boolean(sheet, 3, 1, 0, nullptr);
     worksheet_write_string(workbook_add_worksheet(book, "Other"), 0, 0, "not read", nullptr);
     ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    std::filesystem::rename(written, path);
 
     const ListReading reading = ReadXlsxList(path);
     EXPECT_EQ(reading.fault, ListFault::None);
