@@ -436,7 +436,8 @@ std::optional<StockTakeNote> Delivery::countStockTake() {
     if (!outcome.counted)
         return StockTakeNote{.kind = StockTakeNote::Kind::NotCounted,
                              .path = StockTakeCountsPath(delivery.workPath)};
-    return std::nullopt;
+    window_.showPhase({PhaseKind::StockTakeWorkbook});
+    return WriteStockTakeReport(*setup, outcome.counts, context_.paths.OutputPath);
 }
 
 // The work file first: a journal without it is only removed by the next start. A work file

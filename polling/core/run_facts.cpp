@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "polling/core/stock_take_workbook_summary.h"
 #include "polling/core/work_file_reader.h"
 
 namespace tallivo {
@@ -87,6 +88,14 @@ std::string StockTakeText(const StockTakeNote& note) {
         case StockTakeNote::Kind::NotCounted:
             return "The stock-take's counts " + note.path +
                    " could not be updated: this delivery is not in the comparison with the article list";
+        case StockTakeNote::Kind::ListNotRead:
+            return "The article list " + note.path + " could not be read (" + ListFaultWords(note.fault) +
+                   "): the delivery was converted; the stock-take workbook says so";
+        case StockTakeNote::Kind::WrittenElsewhere:
+            return "The stock-take workbook is open in another program: this comparison is in " + note.path;
+        case StockTakeNote::Kind::NotWritten:
+            return "Unable to write the stock-take workbook " + note.path + " (" + note.reason +
+                   "): the delivery was converted";
     }
     return {};
 }
@@ -109,6 +118,8 @@ std::string PhaseText(const Phase& phase) {
         case PhaseKind::HistoryNotUpdated:
             return "The history " + phase.path +
                    " could not be updated: a repeat of this delivery will not be recognised";
+        case PhaseKind::StockTakeWorkbook:
+            return "Comparing with the article list...";
         case PhaseKind::StockTake:
             return StockTakeText(phase.stockTake);
     }

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/list_cells.h"
 #include "polling/core/unfinished_delivery.h"
 
 // What the run tells the window, as facts with their counts. The window shows them; the texts
@@ -28,16 +29,22 @@ enum class PhaseKind {
     NoData,             // "No Data present exiting..."
     Repeated,           // what a repeat left out: `repeat`
     HistoryNotUpdated,  // the history under `path` kept no record of this delivery
+    StockTakeWorkbook,  // "Comparing with the article list..."
     StockTake,          // what the comparison with the article list came to: `stockTake`
 };
 
 // After a delivery, while an article list is chosen.
 struct StockTakeNote {
     enum class Kind {
-        NotCounted,  // the counts under `path` could not be brought up to date
+        NotCounted,        // the counts under `path` could not be brought up to date
+        ListNotRead,       // the list under `path` gave nothing: `fault`
+        WrittenElsewhere,  // the usual workbook is held open: this one is at `path`
+        NotWritten,        // the workbook `path` was not written: `reason`
     };
     Kind kind = Kind::NotCounted;
     std::string path = {};
+    ListFault fault = ListFault::None;
+    std::string reason = {};
 };
 
 struct Phase {

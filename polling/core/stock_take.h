@@ -7,6 +7,7 @@
 #include "common/article_list.h"
 #include "common/list_cells.h"
 #include "common/record_layout.h"
+#include "polling/core/run_facts.h"
 #include "polling/core/stock_take_counts.h"
 
 namespace tallivo {
@@ -38,6 +39,12 @@ struct StockTakeOutcome {
     ListFault listFault = ListFault::None;
     StockTakeCounts counts;
 };
+
+// The comparison of the counts with the list, as the stock-take workbook beside the output
+// (`outputPath`: the configured one). Nothing when all went as usual; otherwise what the window
+// says of it. The delivery stands either way.
+std::optional<StockTakeNote> WriteStockTakeReport(const StockTakeSetup& setup, const StockTakeCounts& counts,
+                                                  const std::string& outputPath);
 
 // Adds the delivery's records not counted yet to the stock-take's counts and puts them on the
 // disk. A record counts once: a delivery finished after an interruption adds only what the

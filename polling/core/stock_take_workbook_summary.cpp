@@ -12,6 +12,8 @@ constexpr lxw_col_t kLabelColumn = 0;
 constexpr lxw_col_t kValueColumn = 1;
 constexpr lxw_col_t kWhyColumn = 2;
 
+}  // namespace
+
 const char* ListFaultWords(ListFault fault) {
     switch (fault) {
         case ListFault::None:
@@ -32,6 +34,8 @@ const char* ListFaultWords(ListFault fault) {
     return "";
 }
 
+namespace {
+
 const char* ProblemWords(ListRowProblem problem) {
     switch (problem) {
         case ListRowProblem::NoBarcode:
@@ -44,6 +48,8 @@ const char* ProblemWords(ListRowProblem problem) {
             return "Unit cost is not a number";
         case ListRowProblem::FactorNotANumber:
             return "Factor is not a number above 0";
+        case ListRowProblem::BarcodeOfAnotherArticle:
+            return "the barcode belongs to another article in an earlier row";
     }
     return "";
 }

@@ -8,6 +8,9 @@
 
 namespace tallivo {
 
+// Why a list gave nothing to compare with, in a few words.
+const char* ListFaultWords(ListFault fault);
+
 // Sheet "Summary": a label and a value a row, then the table "Rows not read". With a list that
 // could not be read, the reason instead of the comparison's counts. Returns the rows it filled.
 std::uint64_t WriteSummarySheet(const StockTakeWorkbookJob& job, Workbook& book, StockTakeCells& cells);
