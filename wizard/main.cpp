@@ -4,6 +4,7 @@
 #include "common/command_line.h"
 #include "common/config_places.h"
 #include "uikit/window_font.h"
+#include "wizard/article_list_reader.h"
 #include "wizard/form12a.h"
 
 int main(int argc, char* argv[]) {
@@ -22,6 +23,7 @@ int main(int argc, char* argv[]) {
     QApplication::setFont(tallivo::WindowFont(8.25, false));
 #endif
     tallivo::Form12a window(tallivo::DefaultConfigPlaces());
+    window.setArticleListReader(tallivo::FileArticleListReader());
     window.Start();
     window.show();
     return application.exec();

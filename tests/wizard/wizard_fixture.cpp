@@ -8,11 +8,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 
+#include "common/code_page.h"
 #include "common/config_file.h"
 #include "uikit/screen_fit.h"
 #include "wizard/preview_frame.h"
@@ -44,8 +47,57 @@ void WizardTest::TearDown() {
 
 std::unique_ptr<Form12a> WizardTest::StartWizard() {
     auto window = std::make_unique<Form12a>(places_);
+    window->setArticleListReader(ListReader());
     window->Start();
     return window;
+}
+
+ArticleListReader WizardTest::ListReader() const {
+    // Leftmost of a name, as the real finder takes it; a choice by its exact name.
+    const auto columnNamed = [](const std::vector<std::string>& header,
+                                const std::string& name) -> std::optional<std::size_t> {
+        const auto found = std::find(header.begin(), header.end(), name);
+        if (name.empty() || found == header.end()) return std::nullopt;
+        return static_cast<std::size_t>(found - header.begin());
+    };
+    return {[this](const std::filesystem::path& path) {
+                const auto list = lists_.find(BytesFromPath(path));
+                return list == lists_.end() ? ListReading{ListFault::Missing, {}} : list->second;
+            },
+            [columnNamed](const std::vector<std::string>& header, const ListColumnChoices& choices) {
+                ListColumns columns;
+                for (std::size_t role = 0; role < kListRoleCount; ++role)
+                    columns[role] = columnNamed(header, choices[role].value_or(kFoundColumns[role]));
+                return columns;
+            }};
+}
+
+void WizardTest::InArticleListDialog(Form12a& window, const std::function<void(ArticleListDialog&)>& act) {
+    bool opened = false;
+    QTimer::singleShot(0, &window, [&] {
+        auto* dialog = window.findChild<ArticleListDialog*>();
+        opened = dialog != nullptr;
+        if (!opened) return;
+        act(*dialog);
+        if (dialog->isVisible()) dialog->reject();
+    });
+    window.controls().ArticleListButton->click();
+    EXPECT_TRUE(opened);
+}
+
+std::string WizardTest::AddList(const char* name, int rows) {
+    ListReading reading;
+    reading.cells.rows.push_back(kListHeader);
+    for (int row = 1; row <= rows; ++row) {
+        const std::string number = std::to_string(row);
+        reading.cells.rows.push_back({"C" + number, "400638133393" + number, "A" + number,
+                                      "Article " + number, number, "Shelf " + number});
+    }
+    for (std::uint64_t line = 1; line <= reading.cells.rows.size(); ++line)
+        reading.cells.lines.push_back(line);
+    const std::string path = BytesFromPath(root_ / "lists" / name);
+    lists_[path] = reading;
+    return path;
 }
 
 QString WizardTest::Value(const Form12a& window, const char* name) {

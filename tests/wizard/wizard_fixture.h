@@ -4,15 +4,19 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/list_cells.h"
 #include "common/settings.h"
 #include "support/test_files.h"
 #include "uikit/message_box.h"
+#include "wizard/article_list_dialog.h"
 #include "wizard/form12a.h"
 
 // Readable failure messages for texts.
@@ -32,8 +36,16 @@ class WizardTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // A window after its start-up sequence.
+    // A window after its start-up sequence, reading its article lists from lists_.
     std::unique_ptr<Form12a> StartWizard();
+    // The lists the window's dialog reads, by the path's bytes: what a list reader gave for
+    // them. Any other name is missing. The columns found: the header names of kFoundColumns.
+    ArticleListReader ListReader() const;
+    // "Article list..." clicked, `act` done in its dialog, which then closes as `act` left it.
+    static void InArticleListDialog(Form12a& window, const std::function<void(ArticleListDialog&)>& act);
+    // A list under root_/lists with a header and `rows` numbered rows; its path's bytes.
+    std::string AddList(const char* name, int rows);
+
     // The window's value (combo or text box text, "0"/"1"/"2" for a check or option).
     static QString Value(const Form12a& window, const char* name);
     static bool Enabled(const Form12a& window, const char* name);
@@ -49,11 +61,18 @@ class WizardTest : public ::testing::Test {
 
     std::filesystem::path root_;
     std::vector<std::filesystem::path> places_;
+    std::map<std::string, ListReading> lists_;
 
   private:
     std::unique_ptr<QTemporaryDir> folder_;
     std::filesystem::path previousCurrent_;
 };
+
+// The header of AddList's lists; the header names a test's reader finds each role under.
+inline const std::vector<std::string> kListHeader{"Code",        "EAN",   "Artikel",
+                                                  "Bezeichnung", "Menge", "Lagerort"};
+inline const std::array<const char*, kListRoleCount> kFoundColumns{
+    "EAN", "Artikel", "Bezeichnung", "Menge", "Preis", "Faktor", "Lagerort", "Charge"};
 
 // In a process that a window test started on a screen of its choosing: opens the window, unfolds
 // its preview and prints what it saw, a line of facts and a line of where the form's frames
