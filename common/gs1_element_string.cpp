@@ -34,6 +34,8 @@ bool Take(Gs1ElementString& result, const Gs1ApplicationIdentifier& identifier, 
     if (identifier.code == "10") kept = &result.batch;
     if (identifier.code == "17") kept = &result.expiry;
     if (identifier.code == "21") kept = &result.serial;
+    if (identifier.code == "02") kept = &result.contentGtin;
+    if (identifier.code == "37") kept = &result.contentCount;
     if (kept == nullptr) return true;
     if (!kept->empty() && *kept != value) return false;
     kept->assign(value);

@@ -12,6 +12,9 @@ struct Gs1ElementString {
     std::string batch;   // (10)
     std::string expiry;  // (17), YYMMDD
     std::string serial;  // (21)
+    // A case's label: the GTIN of what it holds (02) and how many (37).
+    std::string contentGtin;
+    std::string contentCount;
 };
 
 // A barcode in one of the forms a terminal delivers a GS1 code in:

@@ -7,6 +7,8 @@
 
 #include "common/gs1_check_digit.h"
 #include "common/gs1_dates.h"
+#include "common/gs1_element_string.h"
+#include "common/match_key.h"
 #include "common/spreadsheet_rows.h"
 
 namespace tallivo {
@@ -144,6 +146,40 @@ TEST(Gs1Test, ArticleOfBarcode) {
         EXPECT_EQ(article.serial, row.serial);
         EXPECT_EQ(article.checkDigitWrong, row.checkDigitWrong);
     }
+}
+
+// A list's barcode and a scanned one meet under one key, whatever form either has.
+TEST(Gs1Test, MatchKeys) {
+    struct Row {
+        std::string barcode;
+        const char* key;
+        const char* repaired;  // as a list's barcode that lost its leading zero
+    };
+    const std::vector<Row> rows{
+        {"4006381333931", "04006381333931", ""},
+        {" 04006381333931\t", "04006381333931", ""},
+        {"036000291452", "00036000291452", ""},
+        {"]E04006381333931", "04006381333931", ""},
+        {"(01)04006381333931(10)AB12(21)7", "04006381333931", ""},
+        {"ABC-123 ", "ABC-123", ""},
+        {"", "", ""},
+        // A spreadsheet dropped the zero: kept as it is, repaired only where the check digit holds.
+        {"1234565", "1234565", "00000001234565"},
+        {"1234566", "1234566", ""},
+        {"36000291452", "36000291452", "00036000291452"},
+        {"123456789012", "00123456789012", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.barcode);
+        EXPECT_EQ(MatchKey(row.barcode), row.key);
+        EXPECT_EQ(RepairedGtinKey(row.barcode), row.repaired);
+    }
+    // A case's label names what it holds and how many.
+    const std::optional<Gs1ElementString> label = ParseGs1ElementString("(02)04006381333931(37)12(10)L1");
+    ASSERT_TRUE(label.has_value());
+    EXPECT_EQ(label->contentGtin, "04006381333931");
+    EXPECT_EQ(label->contentCount, "12");
+    EXPECT_EQ(label->gtin, "");
 }
 
 }  // namespace
