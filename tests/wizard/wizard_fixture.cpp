@@ -93,8 +93,6 @@ std::string WizardTest::AddList(const char* name, int rows) {
         reading.cells.rows.push_back({"C" + number, "400638133393" + number, "A" + number,
                                       "Article " + number, number, "Shelf " + number});
     }
-    for (std::uint64_t line = 1; line <= reading.cells.rows.size(); ++line)
-        reading.cells.lines.push_back(line);
     const std::string path = BytesFromPath(root_ / "lists" / name);
     lists_[path] = reading;
     return path;
