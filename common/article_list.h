@@ -36,7 +36,8 @@ enum class ListRowProblem {
     BarcodeAsNumber,     // 4.00638E+12: a spreadsheet made the barcode a rounded number
     ExpectedNotANumber,  // the Expected cell holds no number
     UnitCostNotANumber,
-    FactorNotANumber,  // or not above 0
+    FactorNotANumber,         // or not above 0
+    BarcodeOfAnotherArticle,  // an earlier row gave the barcode to another Article
 };
 
 struct ListRowNotRead {
@@ -52,8 +53,8 @@ struct ListArticle {
     std::string article;  // as the list spells it; the first barcode where the list has no Article
     std::string description;
     std::string location;
-    std::string batch;       // empty for the article's own row
-    Milli expected = 0;      // the sum of its rows'
+    std::string batch;   // empty for the article's own row
+    Milli expected = 0;  // the sum of its rows'
     std::optional<double> unitCost;
     std::optional<std::uint32_t> batchOf;  // a batch row: the index of its article's own row
 };
@@ -67,7 +68,7 @@ struct ListBarcode {
 
 struct ArticleList {
     std::vector<ListArticle> articles;
-    std::vector<ListBarcode> barcodes;
+    std::vector<ListBarcode> barcodes;  // in the order of their keys, each key once
     std::vector<ListRowNotRead> rowsNotRead;
     std::uint64_t rowsRepaired = 0;  // a barcode of 7 or 11 digits whose leading zero was put back
     bool hasBatches = false;

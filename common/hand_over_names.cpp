@@ -50,7 +50,9 @@ std::vector<std::string> PollingFolderNames() {
             kJournalFileName,
             std::string(kJournalFileName) + kNewCopySuffix,
             kHistoryFileName,
-            std::string(kHistoryFileName) + kNewCopySuffix};
+            std::string(kHistoryFileName) + kNewCopySuffix,
+            kStockTakeCountsFileName,
+            std::string(kStockTakeCountsFileName) + kNewCopySuffix};
 }
 
 bool IsHandOverName(const std::string& outputFileName) {

@@ -14,6 +14,8 @@ struct ListCells {
     // Of each row, the line a user finds it on: a text file's line (the header's is 1), a
     // sheet's row number.
     std::vector<std::uint64_t> lines;
+    // What joins a row's cells where the user is shown the row as the file holds it.
+    char separator = ';';
 };
 
 // Why a list gave no rows at all. The window and the workbook's Summary make the words.

@@ -12,6 +12,8 @@ inline constexpr const char* kWorkFileName = "~~dati.txt";
 inline constexpr const char* kJournalFileName = "~~dati.journal";
 // What deliveries were converted, with "Skip records delivered before".
 inline constexpr const char* kHistoryFileName = "~~deliveries.history";
+// What the stock-take delivered so far, per code, while an article list is chosen.
+inline constexpr const char* kStockTakeCountsFileName = "~~stocktake.counts";
 // The journal and the history are written whole under their name and this suffix, then
 // renamed over the old one.
 inline constexpr const char* kNewCopySuffix = ".new";

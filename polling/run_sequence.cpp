@@ -154,8 +154,11 @@ std::optional<Ending> RunSequence::awaitDelivery() {
 }
 
 DeliveryContext RunSequence::deliveryContext() const {
-    return {settings_,        layout_,        paths_,           deliveryOptions_,
-            options_.timings, options_.clock, overwriteAgreed_, finishing_ ? &*finishing_ : nullptr};
+    return {settings_,        layout_,
+            paths_,           deliveryOptions_,
+            options_.timings, options_.clock,
+            overwriteAgreed_, finishing_ ? &*finishing_ : nullptr,
+            &stockTake_,      deliveryOptions_.newFileEachDelivery && !countsBegun_ && !finishing_};
 }
 
 DeliveriesShown RunSequence::deliveriesShown(const std::optional<RepeatNote>& lastRepeat) const {
@@ -234,6 +237,7 @@ Ending RunSequence::endWithoutData() {
 
 Ending RunSequence::convert(Delivery& delivery, std::chrono::system_clock::time_point takenOver) {
     const DeliveryResult result = delivery.convert(takenOver);
+    countsBegun_ = countsBegun_ || !finishing_;
     lastRepeat_ = result.repeat;
     if (result.failed) return *result.failed;
     // Nothing new: told as an empty delivery is.
@@ -249,6 +253,10 @@ Ending RunSequence::convert(Delivery& delivery, std::chrono::system_clock::time_
     }
     if (result.historyNotUpdated) {
         window_.showPhase({PhaseKind::HistoryNotUpdated, {}, HistoryPath(paths_.WorkPath)});
+        if (!window_.waitFor(options_.timings.doneWait)) return Ending::Cancelled;
+    }
+    if (result.stockTake) {
+        window_.showPhase({.kind = PhaseKind::StockTake, .stockTake = *result.stockTake});
         if (!window_.waitFor(options_.timings.doneWait)) return Ending::Cancelled;
     }
     window_.showPhase({PhaseKind::Done});

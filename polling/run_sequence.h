@@ -69,6 +69,9 @@ class RunSequence {
     RunPaths paths_;
     RecordLayout layout_;
     DeliveryOptions deliveryOptions_;
+    StockTakeSetup stockTake_;
+    // A delivery of this run has begun the stock-take's counts.
+    bool countsBegun_ = false;
     bool overwriteAgreed_ = false;  // at start-up, for the output file then there
     // Data of an earlier run the user chose to convert in this run instead of a delivery.
     std::optional<UnfinishedDelivery> finishing_;

@@ -99,6 +99,8 @@ DeliveryResult Delivery::convert(std::chrono::system_clock::time_point takenOver
     DeliveryResult result;
     result.failed = plan(takenOver);
     if (!result.failed && !nothingNew_) result.failed = writeOutput();
+    // What reached the output counts, even of a delivery that stopped part-way.
+    if (!nothingNew_ && (!result.failed || recordsConverted_ > 0)) result.stockTake = countStockTake();
     if (!result.failed && !nothingNew_) result.failed = writeWorkbook();
     if (!result.failed && !nothingNew_) {
         result.historyNotUpdated = !recordDelivery();
@@ -220,6 +222,7 @@ bool Delivery::writeJournal() {
     journal.settings = JournalSettings(context_.settings);
     journal.workbookPath = workbookPath_;
     journal.repeatedLines = repeatedLines_;
+    journal.deliveryId = NewDeliveryId();
     const std::string path = JournalPath(context_.paths.WorkPath);
     if (!journal.outputCreated) {
         std::error_code error;
@@ -291,6 +294,7 @@ std::optional<Ending> Delivery::writeRecordsAndTrailer() {
     const std::uint64_t before = resume_ ? resume_->recordsWritten : 0;
     const WriteRecordsResult result =
         WriteRecords(context_.paths.WorkPath, output, layout_, &follower, repeatedLines_ + before);
+    recordsConverted_ = before + result.recordsWritten;
     if (result.stopped || !window_.goOn()) return Ending::Cancelled;
     Message message = about(Fact::WorkFileUnreadable);
     if (!result.workFileOpened) {
@@ -298,8 +302,7 @@ std::optional<Ending> Delivery::writeRecordsAndTrailer() {
         return Ending::WorkFileUnreadable;
     }
     follower.finish();
-    message.written = before + result.recordsWritten;
-    recordsConverted_ = message.written;
+    message.written = recordsConverted_;
     if (result.recordsNotWritten > 0) {
         message.fact = Fact::RecordsNotWritten;
         message.count = result.recordsNotWritten;
@@ -409,6 +412,33 @@ bool Delivery::recordDelivery() {
     return AddToDeliveryHistory(HistoryPath(workPath), *entry_);
 }
 
+// Once the delivery's records are in the output: they join the stock-take's counts.
+std::optional<StockTakeNote> Delivery::countStockTake() {
+    const StockTakeSetup* setup = context_.stockTake;
+    if (setup == nullptr || setup->listPath.empty() || !journal_) return std::nullopt;
+    StockTakeDelivery delivery;
+    delivery.workPath = context_.paths.WorkPath;
+    delivery.outputPath = outputPath_;
+    delivery.layout = layout_;
+    delivery.stamp = stamp_;
+    delivery.identity = {.outputPath = outputPath_,
+                         .runStart = journal_->runStart,
+                         .workFileSize = journal_->workFileSize,
+                         .outputCreated = journal_->outputCreated,
+                         .deliveryId = journal_->deliveryId,
+                         .records = recordsConverted_};
+    delivery.repeatedLines = repeatedLines_;
+    std::error_code error;
+    delivery.outputSize = RegularFileSize(outputPath_, error, Links::Follow).value_or(0);
+    delivery.runStartsCounts = context_.runStartsCounts;
+    delivery.newFileEachDelivery = context_.options.newFileEachDelivery;
+    const StockTakeOutcome outcome = CountDelivery(delivery);
+    if (!outcome.counted)
+        return StockTakeNote{.kind = StockTakeNote::Kind::NotCounted,
+                             .path = StockTakeCountsPath(delivery.workPath)};
+    return std::nullopt;
+}
+
 // The work file first: a journal without it is only removed by the next start. A work file
 // that cannot be removed leaves a journal saying it was converted in full, so that no start
 // offers its records again; without even that the user must hear of it.
@@ -426,6 +456,7 @@ std::optional<Ending> Delivery::removeWorkFile() {
     converted.workbookPath = workbookPath_;
     converted.repeatedLines = repeatedLines_;
     converted.complete = true;
+    if (journal_) converted.deliveryId = journal_->deliveryId;
     if (WriteJournal(JournalPath(workPath), converted)) return std::nullopt;
     Message message = about(Fact::WorkFileNotRemoved);
     message.error = error;

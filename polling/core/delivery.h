@@ -13,6 +13,7 @@
 #include "polling/core/ending.h"
 #include "polling/core/run_journal.h"
 #include "polling/core/run_window.h"
+#include "polling/core/stock_take.h"
 #include "polling/core/timings.h"
 #include "polling/core/unfinished_delivery.h"
 
@@ -30,6 +31,10 @@ struct DeliveryContext {
     bool overwriteAgreed = false;
     // The data an earlier run left that this delivery converts instead of a new one.
     const UnfinishedDelivery* finishing = nullptr;
+    // The article list the count is compared with; nothing or an empty path: none.
+    const StockTakeSetup* stockTake = nullptr;
+    // "A new file for each delivery": the run's first delivery begins the stock-take.
+    bool runStartsCounts = false;
 };
 
 // How a delivery went. The user has been told of any failure.
@@ -40,6 +45,7 @@ struct DeliveryResult {
     std::string workbookPath;
     std::optional<RepeatNote> repeat;  // the leading lines left out, when an earlier delivery brought them
     bool historyNotUpdated = false;    // a later repeat of it will not be caught
+    std::optional<StockTakeNote> stockTake;
 };
 
 // One delivery, from the data file taken over to the work file removed: planned once, the
@@ -69,6 +75,7 @@ class Delivery {
     bool recordWorkbookInJournal();
     std::optional<Ending> writeWorkbook();
     bool recordDelivery();
+    std::optional<StockTakeNote> countStockTake();
     std::optional<Ending> removeWorkFile();
     std::optional<Ending> tellRefusal(WriteStatus status);
     Message about(Fact fact) const;

@@ -82,6 +82,15 @@ std::string RepeatText(const RepeatNote& note) {
            " not converted again";
 }
 
+std::string StockTakeText(const StockTakeNote& note) {
+    switch (note.kind) {
+        case StockTakeNote::Kind::NotCounted:
+            return "The stock-take's counts " + note.path +
+                   " could not be updated: this delivery is not in the comparison with the article list";
+    }
+    return {};
+}
+
 std::string PhaseText(const Phase& phase) {
     switch (phase.kind) {
         case PhaseKind::Preparing:
@@ -100,6 +109,8 @@ std::string PhaseText(const Phase& phase) {
         case PhaseKind::HistoryNotUpdated:
             return "The history " + phase.path +
                    " could not be updated: a repeat of this delivery will not be recognised";
+        case PhaseKind::StockTake:
+            return StockTakeText(phase.stockTake);
     }
     return {};
 }

@@ -28,6 +28,16 @@ enum class PhaseKind {
     NoData,             // "No Data present exiting..."
     Repeated,           // what a repeat left out: `repeat`
     HistoryNotUpdated,  // the history under `path` kept no record of this delivery
+    StockTake,          // what the comparison with the article list came to: `stockTake`
+};
+
+// After a delivery, while an article list is chosen.
+struct StockTakeNote {
+    enum class Kind {
+        NotCounted,  // the counts under `path` could not be brought up to date
+    };
+    Kind kind = Kind::NotCounted;
+    std::string path = {};
 };
 
 struct Phase {
@@ -37,6 +47,7 @@ struct Phase {
     // Spreadsheet: the delivery's records in its sheets so far, of all of them (0: not known yet).
     std::uint64_t recordsInSheets = 0;
     std::uint64_t recordsInAll = 0;
+    StockTakeNote stockTake = {};
 };
 
 // Staying online: deliveries converted since start, and what the last one made and left out.
@@ -125,6 +136,7 @@ std::string PhaseText(const Phase& phase);
 // The Deliveries frame's text, its lines separated by "\n".
 std::string DeliveriesText(const DeliveriesShown& shown);
 std::string RepeatText(const RepeatNote& note);
+std::string StockTakeText(const StockTakeNote& note);
 std::string MessageText(const Message& message);
 const char* MessageTitle(const Message& message);
 std::string QuestionText(const Question& question);

@@ -1,6 +1,8 @@
 #include "polling/core/run_journal.h"
 
 #include <charconv>
+#include <cstdio>
+#include <random>
 
 #include "common/config_file.h"
 #include "common/run_paths.h"
@@ -18,6 +20,12 @@ constexpr std::string_view kFirstLine = "TALLIVO RUN JOURNAL 1\r\n";
 constexpr std::string_view kCompleteFirstLine = "TALLIVO RUN JOURNAL 1 COMPLETE\r\n";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kRepeatedMark = "R";
+constexpr std::string_view kDeliveryIdMark = "I";
+constexpr std::size_t kDeliveryIdLength = 16;
+
+bool IsHexDigits(std::string_view text) {
+    return text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
 
 // Takes one decimal number and the blank or line end after it off the front of `text`.
 std::optional<std::uint64_t> TakeNumber(std::string_view& text, char delimiter) {
@@ -36,6 +44,14 @@ std::optional<std::uint64_t> TakeNumber(std::string_view& text, char delimiter) 
 }
 
 }  // namespace
+
+std::string NewDeliveryId() {
+    std::random_device random;
+    const std::uint64_t number = (static_cast<std::uint64_t>(random()) << 32) ^ random();
+    char digits[kDeliveryIdLength + 1];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(number));
+    return digits;
+}
 
 std::string JournalPath(const std::string& workPath) {
     if (workPath.empty()) return std::string();
@@ -57,6 +73,11 @@ std::optional<std::string> FormatJournal(const RunJournal& journal) {
     // Only when lines are left out, so that a journal reads as before without it.
     if (journal.repeatedLines > 0)
         bytes += " " + std::string(kRepeatedMark) + std::to_string(journal.repeatedLines);
+    if (!journal.deliveryId.empty()) {
+        if (journal.deliveryId.size() != kDeliveryIdLength || !IsHexDigits(journal.deliveryId))
+            return std::nullopt;
+        bytes += " " + std::string(kDeliveryIdMark) + journal.deliveryId;
+    }
     bytes += "\r\n";
     bytes += journal.outputPath + "\r\n";
     if (!journal.workbookPath.empty()) bytes += journal.workbookPath + "\r\n";
@@ -70,7 +91,21 @@ std::optional<RunJournal> ParseJournal(std::string_view bytes) {
     const std::string_view firstLine = journal.complete ? kCompleteFirstLine : kFirstLine;
     if (bytes.substr(0, firstLine.size()) != firstLine) return std::nullopt;
     bytes.remove_prefix(firstLine.size());
-    // The repeated lines' count, last on the numbers line, is taken off before the rest is read.
+    // The delivery's id, last on the numbers line, then the repeated lines' count before it, are
+    // taken off before the rest is read.
+    std::string withoutId;
+    if (const std::size_t numbersEnd = bytes.find(kLineEnd); numbersEnd != std::string_view::npos) {
+        const std::string_view numbers = bytes.substr(0, numbersEnd);
+        const std::size_t markAt = numbers.rfind(std::string(" ") + std::string(kDeliveryIdMark));
+        if (markAt != std::string_view::npos) {
+            const std::string_view id = numbers.substr(markAt + 1 + kDeliveryIdMark.size());
+            if (id.size() != kDeliveryIdLength || !IsHexDigits(id)) return std::nullopt;
+            journal.deliveryId.assign(id);
+            withoutId.assign(bytes.substr(0, markAt));
+            withoutId.append(bytes.substr(numbersEnd));
+            bytes = withoutId;
+        }
+    }
     std::string withoutRepeated;
     const std::size_t numbersEnd = bytes.find(kLineEnd);
     const std::size_t markAt =

@@ -22,8 +22,14 @@ struct RunJournal {
     std::string workbookPath;  // the delivery's workbook, when one is made; it takes this name once whole
     // Leading lines an earlier delivery brought already, left out of the output and the workbook.
     std::uint64_t repeatedLines = 0;
+    // Random, new with each delivery: the stock-take's counts know by it which delivery they
+    // hold, where two deliveries of one size into an output made anew look the same otherwise.
+    std::string deliveryId;  // hexadecimal digits; empty in a journal of an older version
     bool operator==(const RunJournal&) const = default;
 };
+
+// A new delivery's id: 16 random hexadecimal digits.
+std::string NewDeliveryId();
 
 // The journal's place next to the work file; empty when there is no work path.
 std::string JournalPath(const std::string& workPath);

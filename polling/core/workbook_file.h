@@ -24,6 +24,8 @@ class Workbook {
     const std::vector<std::uint64_t>& sheetRows() const { return sheetRows_; }
 
     lxw_error close();
+    // For sheets and formats of the caller's own making.
+    lxw_workbook* library() const { return book_; }
 
     // Sheets named "Records", "Records (2)" ... each with its caption row, frozen and filtered.
     class Series {

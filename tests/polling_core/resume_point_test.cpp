@@ -134,6 +134,16 @@ TEST(RunJournal, ReadsBackOnlyAWholeJournal) {
         std::string sign = *repeatedBytes;
         EXPECT_FALSE(ParseJournal(sign.replace(sign.find(" R1234"), 6, " R-1")).has_value());
     }
+    // The delivery's id, after the repeated lines or alone; only 16 hexadecimal digits are one.
+    for (RunJournal identified : {journal, withWorkbook}) {
+        identified.repeatedLines = identified.workbookPath.empty() ? 0 : 7;
+        identified.deliveryId = "0123456789abcdef";
+        const std::optional<std::string> identifiedBytes = FormatJournal(identified);
+        ASSERT_TRUE(identifiedBytes.has_value());
+        EXPECT_TRUE(ParseJournal(*identifiedBytes) == identified);
+        std::string shortId = *identifiedBytes;
+        EXPECT_FALSE(ParseJournal(shortId.erase(shortId.find("abcdef"), 1)).has_value());
+    }
     RunJournal refused = journal;
     refused.settings.EndOfFileMessage = "say \"hi\"";  // the configuration format has no quote
     EXPECT_FALSE(WriteJournal(path, refused));
