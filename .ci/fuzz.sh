@@ -8,7 +8,7 @@ seconds=${FUZZ_SECONDS:-20}
 bash .ci/install-missing.sh clang libclang-rt-14-dev
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLIVO_FUZZ=ON -DTALLIVO_SANITIZE=ON \
   -DTALLIVO_GUI=OFF -DTALLIVO_TESTS=OFF -DTALLIVO_BENCH=OFF >/dev/null
-all="config_reader leading_number record_layout work_file_reader wizard_load gs1 delivery_history run_journal delivery_options text_list"
+all="config_reader leading_number record_layout work_file_reader wizard_load gs1 delivery_history run_journal delivery_options text_list list_xlsx"
 targets=${FUZZ_TARGETS:-$all}
 cmake --build build-fuzz -j "$(nproc)" --target $(printf 'fuzz_%s ' $targets)
 for target in $targets; do

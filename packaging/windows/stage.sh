@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Puts what ships for Windows into one folder, the single list the zip and the installer both
-# pack: wizard.exe and polling.exe, the Qt DLLs and plugins they load and libxlsxwriter with
-# its zlib (found by following their imports, nothing more), the MinGW runtime DLLs, a short
+# pack: wizard.exe and polling.exe, the Qt DLLs and plugins they load, libxlsxwriter, minizip,
+# expat and libcsv with their zlib (found by following their imports, nothing more), the MinGW runtime DLLs, a short
 # README.txt, the project's licence and the notices of the third-party code shipped. Builds or
 # reuses the Qt kit, libxlsxwriter and the programs.
 # Prints the project version.
@@ -32,7 +32,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     { cat "$build.configure.log" >&2; fail "configure"; }
   rm -f "$build.configure.log"
 elif ! grep -qxF "TALLIVO_XLSXWRITER_PREFIX:PATH=$xlsxwriter" "$build/CMakeCache.txt"; then
-  cmake "$build" -DTALLIVO_XLSXWRITER_PREFIX="$xlsxwriter" >&2 || fail "configure"
+  cmake "$build" -DTALLIVO_XLSXWRITER_PREFIX="$xlsxwriter" -DTALLIVO_LIBRARIES_PREFIX="$(cat "$xlsxwriter/libraries")" \
+    >&2 || fail "configure"
 fi
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target polling wizard >&2 || fail "build"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -47,6 +48,8 @@ cp "$kit/plugins/platforms/qwindows.dll" "$root/platforms/"
 cp "$kit/plugins/imageformats/qjpeg.dll" "$root/imageformats/"
 cp "$kit/plugins/styles/qwindowsvistastyle.dll" "$root/styles/"
 
+# The libraries built with libxlsxwriter, whether or not a program imports each yet.
+cp "$(cat "$xlsxwriter/libraries")"/bin/*.dll "$root/"
 # Every DLL imported by what is in the folder, found in the kit, libxlsxwriter's folders or the
 # MinGW runtime, until nothing new comes; Windows' own DLLs are found nowhere here and stay out.
 search=("$kit/bin")
@@ -66,16 +69,18 @@ while :; do
     sed -n 's/^\s*DLL Name: //p' | sort -u)
   [ "$added" = 1 ] || break
 done
-for needed in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libxlsxwriter.dll zlib1.dll libstdc++-6.dll libgcc_s_seh-1.dll \
-  libwinpthread-1.dll; do
+for needed in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libxlsxwriter.dll libminizip-1.dll libexpat-1.dll libcsv-3.dll \
+  zlib1.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
   [ -f "$root/$needed" ] || fail "$needed was not found"
 done
 $triple-strip --strip-unneeded "$root"/*.exe "$root"/*.dll "$root"/*/*.dll
 
 qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 xlsxwriter_version=$(cat "$xlsxwriter/debian-source-version")
-sed "s/@VERSION@/$version/g; s/@QT_VERSION@/$qt_version/g; s/@XLSXWRITER_VERSION@/$xlsxwriter_version/g" \
+library_versions=$(awk '{ printf "s/@%s_VERSION@/%s/g; ", toupper($1), $2 }' "$(cat "$xlsxwriter/libraries")/debian-source-versions")
+sed "s/@VERSION@/$version/g; s/@QT_VERSION@/$qt_version/g; s/@XLSXWRITER_VERSION@/$xlsxwriter_version/g; $library_versions" \
   "$here/README.txt" >"$root/README.txt"
+! grep -q '@[A-Z_]*@' "$root/README.txt" || fail "README.txt keeps a placeholder"
 cp "$repo/LICENSE" "$root/LICENSE.txt"
 mkdir -p "$root/licenses/Qt"
 # Qt: LGPL-3 (which builds on the GPL-3), the DLLs linked dynamically and replaceable. The
@@ -89,6 +94,13 @@ done
 # record of the same (copyright.txt). zlib: zlib's licence, in Debian's copyright file.
 mkdir -p "$root/licenses/libxlsxwriter"
 cp "$xlsxwriter"/share/licenses/libxlsxwriter/*.txt "$root/licenses/libxlsxwriter/"
+# minizip (zlib's licence), expat (MIT) and libcsv (LGPL-2.1 or later, a DLL the user may
+# replace): each its Debian copyright file, expat its COPYING, libcsv the LGPL's text.
+libraries=$(cat "$xlsxwriter/libraries")
+for library in minizip expat libcsv; do
+  mkdir -p "$root/licenses/$library"
+  cp "$libraries/share/licenses/$library"/*.txt "$root/licenses/$library/"
+done
 cp "/usr/share/doc/libz-mingw-w64/copyright" "$root/licenses/zlib-copyright.txt"
 # The MinGW runtime: libstdc++ and libgcc (GPL-3 with the GCC Runtime Library Exception),
 # winpthreads (MIT-style); Debian's copyright files carry both texts.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds libxlsxwriter as a static library for this Linux machine from Debian's own source
-# (fetch-source.sh), with the patches beside this script, and prints its folder: lib/ the
+# (packaging/fetch-debian-source.sh), with the patches beside this script, and prints its folder: lib/ the
 # library, include/ the headers, share/licenses/ what ships with it, debian-source-version the
 # source package's version. The Windows build (packaging/windows/build-xlsxwriter.sh) applies
 # the same patches to the same source, so a delivery's workbook has the same bytes on both.
@@ -20,7 +20,7 @@ if ! mkdir -p "$cache" 2>/dev/null || [ ! -w "$cache" ]; then
   cache=${XDG_CACHE_HOME:-$HOME/.cache}/tallivo
   mkdir -p "$cache"
 fi
-{ read -r src; read -r source_version; } < <(bash "$here/fetch-source.sh" "$cache")
+{ read -r src; read -r source_version; } < <(bash "$here/../fetch-debian-source.sh" "$cache" libxlsxwriter-dev)
 [ -n "${src:-}" ] || fail "no source"
 upstream=${source_version#*:}
 upstream=${upstream%-*}
@@ -41,9 +41,10 @@ for patch in "$here"/*.patch; do
   patch -s -p1 -d "$work/source" <"$patch" || fail "$(basename "$patch") does not apply"
 done
 say "building libxlsxwriter $source_version in $work"
-# Position-independent, so the programs stay PIE; the bundled minizip, as for Windows.
+# Position-independent, so the programs stay PIE; Debian's minizip, as Debian builds it and as for
+# Windows (packaging/windows/build-libraries.sh), so the zip of a workbook has the same bytes.
 cmake -S "$work/source" -B "$work/build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DBUILD_SHARED_LIBS=OFF -DUSE_SYSTEM_MINIZIP=OFF \
+  -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DBUILD_SHARED_LIBS=OFF -DUSE_SYSTEM_MINIZIP=ON \
   -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF -DCMAKE_C_FLAGS="-O2 -g0 -D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
   >"$work/configure.log" 2>&1 || { tail -60 "$work/configure.log" >&2; fail "configure"; }
 cmake --build "$work/build" --parallel "$(nproc 2>/dev/null || echo 2)" >"$work/build.log" 2>&1 ||

@@ -1,6 +1,6 @@
 # The paragraphs of libxlsxwriter's Debian copyright file that cover what the programs link in,
 # for the package's own copyright file: its Files paragraphs but the test and documentation
-# ones, their patterns under libxlsxwriter/ (part=files), or the licences they name (part=licenses).
+# ones and minizip's (Debian's libminizip1 is linked instead), their patterns under libxlsxwriter/ (part=files), or the licences they name (part=licenses).
 #   awk -v part=files -f copyright-paragraphs.awk debian/copyright
 BEGIN { RS = ""; ORS = "\n\n" }
 { paragraph[NR] = $0 }
@@ -10,7 +10,7 @@ END {
     split(paragraph[i], lines, "\n")
     pattern = lines[1]
     sub(/^Files:[ \t]*/, "", pattern)
-    if (pattern ~ /^(test|docs)\//) continue
+    if (pattern ~ /^(test|docs|third_party\/minizip)\//) continue
     text = paragraph[i]
     sub(/^Files:[ \t]*[^\n]*/, "Files: libxlsxwriter/" pattern, text)
     if (match(text, /\nLicense:[ \t]*[^ \t\n]+/)) {
