@@ -14,8 +14,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "common/code_page.h"
+#include "common/list_cells.h"
 #include "uikit/code_page_text.h"
 #include "wizard/code_page_validator.h"
 #include "wizard/core/list_column_choices.h"
@@ -68,8 +70,8 @@ Widget* Named(Widget* widget, const char* name) {
 
 }  // namespace
 
-ArticleListDialog::ArticleListDialog(ArticleListChoice current, ArticleListReader reader, QWidget* parent)
-    : QDialog(parent), choice_(std::move(current)), reader_(std::move(reader)) {
+ArticleListDialog::ArticleListDialog(ArticleListChoice current, QWidget* parent)
+    : QDialog(parent), choice_(std::move(current)) {
     setObjectName(QStringLiteral("ArticleListDialog"));
     setWindowTitle(QStringLiteral("Article list"));
     setModal(true);
@@ -199,7 +201,7 @@ void ArticleListDialog::ReadList() {
         status_->setText(
             QStringLiteral("Please give the list's whole path, from the drive or the top folder."));
     } else {
-        reading = reader_.read(PathFromBytes(bytes));
+        reading = ReadListFile(PathFromBytes(bytes));
         status_->setText(FaultLine(reading.fault));
     }
     ShowReading(reading);
@@ -238,9 +240,7 @@ void ArticleListDialog::ShowReading(const ListReading& reading) {
 }
 
 void ArticleListDialog::ShowColumns() {
-    found_ = header_.empty() ? ListColumns{} : reader_.findColumns(header_, {});
-    const ListColumns current =
-        header_.empty() ? ListColumns{} : reader_.findColumns(header_, choice_.columns);
+    const ListColumns current = header_.empty() ? ListColumns{} : FindListColumns(header_, choice_.columns);
     const std::vector<std::size_t> nameable = NameableColumns(header_);
     for (std::size_t role = 0; role < kListRoleCount; ++role) {
         QComboBox* list = columns_[role];
@@ -274,7 +274,7 @@ void ArticleListDialog::Accept() {
             const int column = columns_[role]->currentData().toInt();
             if (column != kNoColumn) chosen[role] = static_cast<std::size_t>(column);
         }
-        choice_.columns = ChoicesFromColumns(header_, found_, chosen);
+        choice_.columns = ChoicesFromColumns(header_, chosen);
     }
     choice_.path = bytes;
     choice_.partialCount = partialCount_->isChecked();

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "common/delivery_options.h"
-#include "wizard/article_list_reader.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -25,7 +24,7 @@ class ArticleListDialog : public QDialog {
     Q_OBJECT
 
   public:
-    ArticleListDialog(ArticleListChoice current, ArticleListReader reader, QWidget* parent = nullptr);
+    explicit ArticleListDialog(ArticleListChoice current, QWidget* parent = nullptr);
 
     // After OK or "No list": the list to compare with, or none.
     const ArticleListChoice& choice() const { return choice_; }
@@ -46,10 +45,8 @@ class ArticleListDialog : public QDialog {
     void DropList();
 
     ArticleListChoice choice_;
-    ArticleListReader reader_;
     QString readPath_;                 // the name the preview was read from
     std::vector<std::string> header_;  // empty while no list could be read
-    ListColumns found_{};              // by the recognised names alone
 
     QLineEdit* path_ = nullptr;
     QPushButton* browse_ = nullptr;

@@ -79,7 +79,7 @@ void Form12a::Command6Click() {
 }
 
 void Form12a::ArticleListClick() {
-    ArticleListDialog dialog(articleList_, articleListReader_, this);
+    ArticleListDialog dialog(articleList_, this);
     if (dialog.exec() == QDialog::Accepted) SetArticleList(dialog.choice());
 }
 

@@ -2,12 +2,10 @@
 
 #include <QWidget>
 #include <filesystem>
-#include <utility>
 #include <vector>
 
 #include "common/delivery_options.h"
 #include "common/settings.h"
-#include "wizard/article_list_reader.h"
 #include "wizard/form12a_controls.h"
 
 namespace tallivo {
@@ -40,8 +38,6 @@ class Form12a : public QWidget {
     // checks or clean-ups changing anything (the preview's source).
     Settings PreviewSettings() const;
 
-    // How "Article list..." reads a list for its preview; the program gives the file reader.
-    void setArticleListReader(ArticleListReader reader) { articleListReader_ = std::move(reader); }
     const ArticleListChoice& articleList() const { return articleList_; }
 
     const Form12aControls& controls() const { return controls_; }
@@ -76,7 +72,6 @@ class Form12a : public QWidget {
     Form12aControls controls_;
     std::vector<std::filesystem::path> configPlaces_;
     ArticleListChoice articleList_;
-    ArticleListReader articleListReader_;
     QWidget* lastFocusRequest_ = nullptr;
     PreviewPlacement* previewPlacement_ = nullptr;
     bool placed_ = false;

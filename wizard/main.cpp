@@ -4,7 +4,6 @@
 #include "common/command_line.h"
 #include "common/config_places.h"
 #include "uikit/window_font.h"
-#include "wizard/article_list_reader.h"
 #include "wizard/form12a.h"
 
 int main(int argc, char* argv[]) {
@@ -23,7 +22,6 @@ int main(int argc, char* argv[]) {
     QApplication::setFont(tallivo::WindowFont(8.25, false));
 #endif
     tallivo::Form12a window(tallivo::DefaultConfigPlaces());
-    window.setArticleListReader(tallivo::FileArticleListReader());
     window.Start();
     window.show();
     return application.exec();

@@ -90,7 +90,7 @@ TEST_F(AccessibleNamesTest, EveryListAndTextBoxAndEveryRepeatedCaptionIsToldApar
 }
 
 TEST_F(AccessibleNamesTest, TheArticleListDialogNamesEachControl) {
-    const ArticleListDialog dialog({}, ListReader());
+    const ArticleListDialog dialog({});
     ExpectSpoken(dialog, {{"ListPath", "File:", ""},
                           {"ListPreview", "First rows of the list", ""},
                           {"ListColumnUnitCost", "Unit cost:", ""},

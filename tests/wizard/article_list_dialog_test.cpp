@@ -35,7 +35,7 @@ TEST_F(ArticleListDialogTest, ShowsTheListAndLeavesWhatItsButtonSays) {
     const std::string stock = AddList("stock.csv", 12);
     const std::string missing = BytesFromPath(root_ / "lists" / "missing.csv");
     const QString read = QStringLiteral("12 rows under the header; the columns found are chosen below.");
-    const ListColumnChoices code = Choices({{ListRole::Barcode, "Code"}});
+    const ListColumnChoices code = Choices({{ListRole::Barcode, "Notiz"}});
     const struct {
         const char* name;
         ArticleListChoice given;
@@ -58,17 +58,21 @@ TEST_F(ArticleListDialogTest, ShowsTheListAndLeavesWhatItsButtonSays) {
          {stock, false, code},
          [](ArticleListDialog& d) {
              Pick(d, "ListColumnLocation", "(none)");
-             Pick(d, "ListColumnUnitCost", "Menge");
              Child<QRadioButton>(d, "PartialCount")->setChecked(true);
          },
          "ListOk",
          read,
          10,
-         "Code",
-         ArticleListChoice{
-             stock, true,
-             Choices(
-                 {{ListRole::Barcode, "Code"}, {ListRole::UnitCost, "Menge"}, {ListRole::Location, ""}})}},
+         "Notiz",
+         ArticleListChoice{stock, true, Choices({{ListRole::Barcode, "Notiz"}, {ListRole::Location, ""}})}},
+        {"a column given a second role is stored for both: its name no longer finds it for the first",
+         {stock},
+         [](ArticleListDialog& d) { Pick(d, "ListColumnArticle", "EAN"); },
+         "ListOk",
+         read,
+         10,
+         "EAN",
+         ArticleListChoice{stock, false, Choices({{ListRole::Barcode, "EAN"}, {ListRole::Article, "EAN"}})}},
         {"a column set back to the one found is no choice",
          {stock, false, code},
          [](ArticleListDialog& d) { Pick(d, "ListColumnBarcode", "EAN"); },
@@ -102,19 +106,19 @@ TEST_F(ArticleListDialogTest, ShowsTheListAndLeavesWhatItsButtonSays) {
          10,
          "EAN",
          ArticleListChoice{stock}},
-        {"\"No list\"", {stock, true, code}, {}, "NoList", read, 10, "Code", ArticleListChoice{}},
+        {"\"No list\"", {stock, true, code}, {}, "NoList", read, 10, "Notiz", ArticleListChoice{}},
         {"Cancel",
          {stock},
-         [](ArticleListDialog& d) { Pick(d, "ListColumnBarcode", "Code"); },
+         [](ArticleListDialog& d) { Pick(d, "ListColumnBarcode", "Notiz"); },
          "ListCancel",
          read,
          10,
-         "Code",
+         "Notiz",
          std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ArticleListDialog dialog(row.given, ListReader());
+        ArticleListDialog dialog(row.given);
         if (row.act) row.act(dialog);
         Child<QPushButton>(dialog, row.press)->click();
         EXPECT_EQ(Child<QLabel>(dialog, "ListStatus")->text(), row.status);
@@ -125,6 +129,8 @@ TEST_F(ArticleListDialogTest, ShowsTheListAndLeavesWhatItsButtonSays) {
         }
         EXPECT_EQ(Child<QComboBox>(dialog, "ListColumnBarcode")->currentText(), row.barcodeColumn);
         EXPECT_EQ(Child<QComboBox>(dialog, "ListColumnExpected")->isEnabled(), row.previewRows > 0);
+        EXPECT_EQ(Child<QComboBox>(dialog, "ListColumnExpected")->findText(QStringLiteral("menge")), -1)
+            << "a second column of one name cannot be chosen by it";
         EXPECT_EQ(dialog.result() == QDialog::Accepted, row.left.has_value());
         EXPECT_EQ(dialog.choice(), row.left.value_or(row.given));
     }

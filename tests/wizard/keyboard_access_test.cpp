@@ -183,7 +183,7 @@ TEST_F(KeyboardAccessTest, EnterOnAboutOrArticleListOpensItsWindow) {
 }
 
 TEST_F(KeyboardAccessTest, TabWalksTheArticleListDialogInReadingOrder) {
-    ArticleListDialog dialog({AddList("stock.csv", 3)}, ListReader());
+    ArticleListDialog dialog({AddList("stock.csv", 3)});
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     const QStringList expected =

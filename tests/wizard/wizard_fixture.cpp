@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -47,29 +46,8 @@ void WizardTest::TearDown() {
 
 std::unique_ptr<Form12a> WizardTest::StartWizard() {
     auto window = std::make_unique<Form12a>(places_);
-    window->setArticleListReader(ListReader());
     window->Start();
     return window;
-}
-
-ArticleListReader WizardTest::ListReader() const {
-    // Leftmost of a name, as the real finder takes it; a choice by its exact name.
-    const auto columnNamed = [](const std::vector<std::string>& header,
-                                const std::string& name) -> std::optional<std::size_t> {
-        const auto found = std::find(header.begin(), header.end(), name);
-        if (name.empty() || found == header.end()) return std::nullopt;
-        return static_cast<std::size_t>(found - header.begin());
-    };
-    return {[this](const std::filesystem::path& path) {
-                const auto list = lists_.find(BytesFromPath(path));
-                return list == lists_.end() ? ListReading{ListFault::Missing, {}} : list->second;
-            },
-            [columnNamed](const std::vector<std::string>& header, const ListColumnChoices& choices) {
-                ListColumns columns;
-                for (std::size_t role = 0; role < kListRoleCount; ++role)
-                    columns[role] = columnNamed(header, choices[role].value_or(kFoundColumns[role]));
-                return columns;
-            }};
 }
 
 void WizardTest::InArticleListDialog(Form12a& window, const std::function<void(ArticleListDialog&)>& act) {
@@ -86,16 +64,15 @@ void WizardTest::InArticleListDialog(Form12a& window, const std::function<void(A
 }
 
 std::string WizardTest::AddList(const char* name, int rows) {
-    ListReading reading;
-    reading.cells.rows.push_back(kListHeader);
+    std::string bytes = "Art.-Nr.;EAN;Bezeichnung;Menge;Lagerort;Notiz;menge\r\n";
     for (int row = 1; row <= rows; ++row) {
         const std::string number = std::to_string(row);
-        reading.cells.rows.push_back({"C" + number, "400638133393" + number, "A" + number,
-                                      "Article " + number, number, "Shelf " + number});
+        bytes += "A" + number + ";400638133393" + number + ";Article " + number + ";" + number + ";Shelf " +
+                 number + ";;\r\n";
     }
-    const std::string path = BytesFromPath(root_ / "lists" / name);
-    lists_[path] = reading;
-    return path;
+    std::filesystem::create_directories(root_ / "lists");
+    WriteBytes(root_ / "lists" / name, bytes);
+    return BytesFromPath(root_ / "lists" / name);
 }
 
 QString WizardTest::Value(const Form12a& window, const char* name) {

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QTemporaryDir>
-#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -12,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "common/list_cells.h"
 #include "common/settings.h"
 #include "support/test_files.h"
 #include "uikit/message_box.h"
@@ -36,14 +34,13 @@ class WizardTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // A window after its start-up sequence, reading its article lists from lists_.
+    // A window after its start-up sequence.
     std::unique_ptr<Form12a> StartWizard();
-    // The lists the window's dialog reads, by the path's bytes: what a list reader gave for
-    // them. Any other name is missing. The columns found: the header names of kFoundColumns.
-    ArticleListReader ListReader() const;
     // "Article list..." clicked, `act` done in its dialog, which then closes as `act` left it.
     static void InArticleListDialog(Form12a& window, const std::function<void(ArticleListDialog&)>& act);
-    // A list under root_/lists with a header and `rows` numbered rows; its path's bytes.
+    // A list under root_/lists: a header (columns found for Article, Barcode, Description,
+    // Expected and Location, then "Notiz" and a second "menge") and `rows` numbered rows. Its
+    // path's bytes.
     std::string AddList(const char* name, int rows);
 
     // The window's value (combo or text box text, "0"/"1"/"2" for a check or option).
@@ -61,18 +58,11 @@ class WizardTest : public ::testing::Test {
 
     std::filesystem::path root_;
     std::vector<std::filesystem::path> places_;
-    std::map<std::string, ListReading> lists_;
 
   private:
     std::unique_ptr<QTemporaryDir> folder_;
     std::filesystem::path previousCurrent_;
 };
-
-// The header of AddList's lists; the header names a test's reader finds each role under.
-inline const std::vector<std::string> kListHeader{"Code",        "EAN",   "Artikel",
-                                                  "Bezeichnung", "Menge", "Lagerort"};
-inline const std::array<const char*, kListRoleCount> kFoundColumns{
-    "EAN", "Artikel", "Bezeichnung", "Menge", "Preis", "Faktor", "Lagerort", "Charge"};
 
 // In a process that a window test started on a screen of its choosing: opens the window, unfolds
 // its preview and prints what it saw, a line of facts and a line of where the form's frames

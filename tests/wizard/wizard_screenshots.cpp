@@ -11,6 +11,7 @@
 #include "common/code_page.h"
 #include "common/config_file.h"
 #include "common/delivery_options.h"
+#include "common/regular_file.h"
 #include "uikit/message_box.h"
 #include "wizard/article_list_dialog.h"
 #include "wizard/cards.h"
@@ -40,23 +41,16 @@ int main(int argc, char* argv[]) {
     application.processEvents();
     about.grab().save(out.filePath(QStringLiteral("about.png")));
 
-    // A shop's export as a list reader gives it, with a German header.
-    tallivo::ListReading reading;
-    reading.cells.rows = {{"Art.-Nr.", "EAN", "Bezeichnung", "Menge", "EK-Preis", "Lagerort"}};
+    // A shop's export, with a German header.
+    std::string exported = "Art.-Nr.;EAN;Bezeichnung;Menge;EK-Preis;Lagerort\r\n";
     for (int row = 1; row <= 14; ++row) {
         const std::string number = std::to_string(row);
-        reading.cells.rows.push_back({"10" + number, "40063813339" + number, "Artikel " + number,
-                                      std::to_string(row * 3), number + ",50", "Regal " + number});
+        exported += "10" + number + ";40063813339" + number + ";Artikel " + number + ";" +
+                    std::to_string(row * 3) + ";" + number + ",50;Regal " + number + "\r\n";
     }
-    for (std::uint64_t line = 1; line <= reading.cells.rows.size(); ++line)
-        reading.cells.lines.push_back(line);
-    const tallivo::ArticleListReader reader{
-        [&reading](const std::filesystem::path&) { return reading; },
-        [](const std::vector<std::string>&, const tallivo::ListColumnChoices&) {
-            return tallivo::ListColumns{1, 0, 2, 3, 4, std::nullopt, 5, std::nullopt};
-        }};
     const std::string listPath = tallivo::BytesFromPath(places / "Inventur 2024.csv");
-    tallivo::ArticleListDialog list({listPath}, reader, &window);
+    tallivo::WriteRegularFile(tallivo::PathFromBytes(listPath), exported);
+    tallivo::ArticleListDialog list({listPath}, &window);
     list.show();
     application.processEvents();
     list.grab().save(out.filePath(QStringLiteral("article-list.png")));

@@ -1,9 +1,0 @@
-#include "wizard/article_list_reader.h"
-
-namespace tallivo {
-
-ArticleListReader FileArticleListReader() {
-    return {ReadListFile, FindListColumns};
-}
-
-}  // namespace tallivo
