@@ -6,6 +6,7 @@
 
 #include "uikit/message_box.h"
 #include "uikit/screen_fit.h"
+#include "wizard/article_list_dialog.h"
 #include "wizard/cards.h"
 #include "wizard/form12a_layout.h"
 #include "wizard/interlocks.h"
@@ -36,6 +37,7 @@ Form12a::Form12a(std::vector<std::filesystem::path> configPlaces, QWidget* paren
     connect(controls_.Command2, &QPushButton::clicked, this, &Form12a::SaveParameters);
     connect(controls_.Command6, &QPushButton::clicked, this, &Form12a::Command6Click);
     connect(controls_.Command3, &QPushButton::clicked, this, &Form12a::Command3Click);
+    connect(controls_.ArticleListButton, &QPushButton::clicked, this, &Form12a::ArticleListClick);
 }
 
 void Form12a::Start() {
@@ -74,6 +76,11 @@ void Form12a::Command6Click() {
     // Created afresh for each showing and released when it closes.
     Cards about(this);
     about.exec();
+}
+
+void Form12a::ArticleListClick() {
+    ArticleListDialog dialog(articleList_, this);
+    if (dialog.exec() == QDialog::Accepted) SetArticleList(dialog.choice());
 }
 
 void Form12a::FocusOn(QWidget* control) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/delivery_options.h"
 #include "common/settings.h"
 #include "wizard/form12a_controls.h"
 
@@ -12,7 +13,8 @@ namespace tallivo {
 class PreviewPlacement;
 
 // The wizard's main window. Its controls are the settings: loading and resetting write
-// into them, saving reads them at that moment; nothing is cached elsewhere.
+// into them, saving reads them at that moment; nothing is cached elsewhere but the article
+// list, which no control on the window holds.
 class Form12a : public QWidget {
     Q_OBJECT
 
@@ -36,6 +38,8 @@ class Form12a : public QWidget {
     // checks or clean-ups changing anything (the preview's source).
     Settings PreviewSettings() const;
 
+    const ArticleListChoice& articleList() const { return articleList_; }
+
     const Form12aControls& controls() const { return controls_; }
     const PreviewPlacement& previewPlacement() const { return *previewPlacement_; }
 
@@ -49,6 +53,9 @@ class Form12a : public QWidget {
     void Command1Click();
     void Command3Click();
     void Command6Click();
+    void ArticleListClick();
+    // The list chosen, its file's name beside the button.
+    void SetArticleList(ArticleListChoice list);
 
     void FocusOn(QWidget* control);
     // The value of a file header or terminator group; false (after telling the user and
@@ -64,6 +71,7 @@ class Form12a : public QWidget {
 
     Form12aControls controls_;
     std::vector<std::filesystem::path> configPlaces_;
+    ArticleListChoice articleList_;
     QWidget* lastFocusRequest_ = nullptr;
     PreviewPlacement* previewPlacement_ = nullptr;
     bool placed_ = false;

@@ -71,6 +71,9 @@ struct Form12aControls {
     QCheckBox* Check8 = nullptr;   // "A new file for each delivery"
     QCheckBox* Check9 = nullptr;   // "Also save a spreadsheet (.xlsx)"
     QCheckBox* Check10 = nullptr;  // "Skip records delivered before"
+    // "Article list...": opens the list's dialog; the name beside it shows the list chosen.
+    QPushButton* ArticleListButton = nullptr;
+    QLabel* ArticleListName = nullptr;
 
     QComboBox* Combo1 = nullptr;
     QComboBox* Combo2 = nullptr;

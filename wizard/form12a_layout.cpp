@@ -245,6 +245,12 @@ void BuildOptionsFrame(QWidget* window, Form12aControls& c) {
     c.Check8 = Check("Check8", "A new file for each delivery");
     c.Check9 = Check("Check9", "Also save a spreadsheet (.xlsx)");
     c.Check10 = Check("Check10", "Skip records delivered before");
+    c.ArticleListButton = Button("ArticleListButton", "Article list...");
+    c.ArticleListButton->setAutoDefault(true);
+    c.ArticleListName = Caption("ArticleListName", "");
+    // The name's length must not widen the frame: a long one is cut, whole in its tip.
+    c.ArticleListName->setMinimumWidth(0);
+    c.ArticleListName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // The delivery options beside the existing-file choice rather than under it: the frame
     // keeps the height of the file terminator frame, and the window fits a 768-pixel screen.
     auto* grid = new QGridLayout(c.Frame5);
@@ -255,6 +261,10 @@ void BuildOptionsFrame(QWidget* window, Form12aControls& c) {
     grid->addWidget(c.Check8, 1, 1);
     grid->addWidget(c.Check9, 2, 1);
     grid->addWidget(c.Check10, 3, 1);
+    auto* articleList = new QHBoxLayout;
+    articleList->addWidget(c.ArticleListButton);
+    articleList->addWidget(c.ArticleListName, 1);
+    grid->addLayout(articleList, 3, 0);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(4, 1);
     c.ExistingFileGroup = Group(window, {c.Option7, c.Option8, c.Option9});

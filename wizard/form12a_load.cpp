@@ -5,11 +5,14 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <optional>
 #include <string>
 
+#include "common/code_page.h"
 #include "common/config_file.h"
 #include "common/delivery_options.h"
 #include "uikit/code_page_text.h"
@@ -182,7 +185,9 @@ bool Form12a::LoadConfiguration() {
     if (configPlaces_.empty()) return false;
     const std::optional<Settings> settings = ReadConfigurationFile(configPlaces_.front());
     if (!settings || !ApplySettings(controls_, *settings, HideDateTimeTo::Apply)) return false;
-    ApplyDeliveryOptions(controls_, ReadDeliveryOptions(DeliveryOptionsPlace(configPlaces_.front())));
+    const DeliveryOptions options = ReadDeliveryOptions(DeliveryOptionsPlace(configPlaces_.front()));
+    ApplyDeliveryOptions(controls_, options);
+    SetArticleList(options.articleList);
     return true;
 }
 
@@ -191,6 +196,17 @@ void Form12a::ResetDefaults() {
     // box is left as it is.
     ApplySettings(controls_, WizardDefaults(), HideDateTimeTo::Keep);
     ApplyDeliveryOptions(controls_, DeliveryOptions{});
+    SetArticleList({});
+}
+
+void Form12a::SetArticleList(ArticleListChoice list) {
+    articleList_ = std::move(list);
+    const QString name = TextOf(BytesFromPath(PathFromBytes(articleList_.path).filename()));
+    controls_.ArticleListName->setText(name);
+    controls_.ArticleListName->setToolTip(TextOf(articleList_.path));
+    controls_.ArticleListButton->setAccessibleDescription(
+        articleList_.chosen() ? QStringLiteral("Compares the count with %1").arg(TextOf(articleList_.path))
+                              : QStringLiteral("No list chosen"));
 }
 
 }  // namespace tallivo

@@ -192,7 +192,7 @@ void Form12a::SaveParameters() {
     const Settings settings = SettingsFromControls(headerMode, headerValue, terminatorMode, terminatorValue);
     const DeliveryOptions options{
         c.Check7->checkState() == Qt::Checked, c.Check8->checkState() == Qt::Checked,
-        c.Check9->checkState() == Qt::Checked, c.Check10->checkState() == Qt::Checked};
+        c.Check9->checkState() == Qt::Checked, c.Check10->checkState() == Qt::Checked, articleList_};
     bool currentFolderWritten = false;
     for (std::size_t place = 0; place < configPlaces_.size(); ++place) {
         // The other places are a courtesy for programs that look there; they stay silent.

@@ -354,6 +354,19 @@ TEST(ConfigFile, DamagedWorkedExamplesNeverBreakTheReader) {
     EXPECT_GT(accepted, 0);
 }
 
+#ifdef _WIN32
+const std::string kListPath = "C:\\Stock take\\list = 2024.csv";
+#else
+const std::string kListPath = "/stock take/list = 2024.csv";
+#endif
+
+// A list chosen with a partial count or not, and header names for some roles.
+ArticleListChoice ChosenList(bool partialCount, std::vector<std::pair<ListRole, std::string>> columns = {}) {
+    ArticleListChoice list{kListPath, partialCount, {}};
+    for (auto& [role, name] : columns) list.columns[static_cast<std::size_t>(role)] = std::move(name);
+    return list;
+}
+
 // The second file beside orvwizard.cfg: keys in any order, unknown ones passed over, and
 // anything damaged means all off.
 TEST(DeliveryOptionsFile, ExactBytesAndDamagedFilesMeanBothOff) {
@@ -387,6 +400,20 @@ TEST(DeliveryOptionsFile, ExactBytesAndDamagedFilesMeanBothOff) {
         {"value with a blank", "StayOnline= 1\r\nNewFileEachDelivery=1\r\n", {}},
         {"lone CR", "StayOnline=1\rNewFileEachDelivery=1\r", {}},
         {"the configuration file", std::string(kWorkedExample), {}},
+        {"an article list, full count",
+         "StayOnline=0\r\nNewFileEachDelivery=0\r\nArticleList=" + kListPath + "\r\n",
+         {false, false, false, false, ChosenList(false)}},
+        {"partial count and columns, any order",
+         "ListColumnLocation=\r\nPartialCount=1\r\nArticleList=" + kListPath +
+             "\r\nListColumnBarcode=EAN = GTIN\r\nStayOnline=1\r\n",
+         {true, false, false, false,
+          ChosenList(true, {{ListRole::Barcode, "EAN = GTIN"}, {ListRole::Location, ""}})}},
+        {"partial count and columns without a list passed over",
+         "StayOnline=1\r\nPartialCount=1\r\nListColumnBarcode=EAN\r\n",
+         {true}},
+        {"list path relative", "StayOnline=1\r\nArticleList=list.csv\r\n", {}},
+        {"list path empty", "StayOnline=1\r\nArticleList=\r\n", {}},
+        {"partial count damaged", "ArticleList=" + kListPath + "\r\nPartialCount=yes\r\n", {}},
 #ifdef __linux__
         {"a pipe", "", {}, true},
 #endif
@@ -421,8 +448,28 @@ TEST(DeliveryOptionsFile, ExactBytesAndDamagedFilesMeanBothOff) {
               "StayOnline=0\r\nNewFileEachDelivery=1\r\nSpreadsheet=1\r\nSkipRepeated=1\r\n");
     EXPECT_EQ(ReadDeliveryOptions(folder / "missing.opt"), DeliveryOptions{});
     EXPECT_EQ(ReadDeliveryOptions(folder.path()), DeliveryOptions{});
-    WriteFile(place, "StayOnline=1\r\nNewFileEachDelivery=1\r\n" + std::string(300, '\n'));
+    WriteFile(place, "StayOnline=1\r\nNewFileEachDelivery=1\r\nMore=" + std::string(100'000, 'x') + "\r\n");
     EXPECT_EQ(ReadDeliveryOptions(place), DeliveryOptions{});
+    // The longest path and header names the file holds still read; a longer name is left out.
+    DeliveryOptions longest{true, false, false, false, ChosenList(true)};
+    longest.articleList.path += std::string(kArticleListPathLimit - kListPath.size(), 'p');
+    for (auto& column : longest.articleList.columns) column = std::string(kListColumnNameLimit, 'h');
+    ASSERT_EQ(WriteDeliveryOptions(place, longest), WriteOutcome::Written);
+    EXPECT_EQ(ReadDeliveryOptions(place), longest);
+    longest.articleList.columns[0]->push_back('h');
+    longest.articleList.columns[1] = "two\nlines";
+    ASSERT_EQ(WriteDeliveryOptions(place, longest), WriteOutcome::Written);
+    longest.articleList.columns[0].reset();
+    longest.articleList.columns[1].reset();
+    EXPECT_EQ(ReadDeliveryOptions(place), longest);
+    // A path the reader would refuse is not written, so the other options still read.
+    ASSERT_EQ(WriteDeliveryOptions(place, {true, false, false, false, {"list.csv"}}), WriteOutcome::Written);
+    EXPECT_EQ(ReadBytes(place), "StayOnline=1\r\nNewFileEachDelivery=0\r\n");
+    ASSERT_EQ(WriteDeliveryOptions(
+                  place, {false, false, false, false, ChosenList(true, {{ListRole::Batch, "Lot"}})}),
+              WriteOutcome::Written);
+    EXPECT_EQ(ReadBytes(place), "StayOnline=0\r\nNewFileEachDelivery=0\r\nArticleList=" + kListPath +
+                                    "\r\nPartialCount=1\r\nListColumnBatch=Lot\r\n");
     EXPECT_EQ(DeliveryOptionsPlace(folder / "orvwizard.cfg"), folder / "orvwizard.opt");
 }
 

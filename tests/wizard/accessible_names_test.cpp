@@ -34,47 +34,10 @@ struct SpokenCase {
     const char* description;
 };
 
-TEST_F(AccessibleNamesTest, EveryListAndTextBoxAndEveryRepeatedCaptionIsToldApart) {
-    const SpokenCase cases[] = {
-        {"Text4", "Folder:", ""},
-        {"Text1", "File name:", ""},
-        {"Combo1", "File header character", "File header character"},
-        {"Text2", "File header string", ""},
-        {"Combo2", "Rec. Header", ""},
-        {"Combo3", "Barcode", ""},
-        {"Combo4", "Quantity", ""},
-        {"Combo5", "Date", ""},
-        {"Combo6", "Rec. terminator", ""},
-        {"Combo14", "Barcode Length", ""},
-        {"Combo9", "Filler (ASCII)", "Barcode"},
-        {"Combo13", "Quantity Length", ""},
-        {"Combo12", "Filler (ASCII)", "Quantity"},
-        {"Combo7", "File terminator character", "File terminator character"},
-        {"Text3", "File terminator string", ""},
-        {"Combo11", "End of file message", "End of file message"},
-        {"Option1", "Characher (ASCII)", "File header"},
-        {"Option5", "None", "File header"},
-        {"Option2", "String", "File header"},
-        {"Option4", "Characher (ASCII)", "File terminator"},
-        {"Option6", "None", "File terminator"},
-        {"Option3", "String", "File terminator"},
-        {"Check3", "Fixed length", "Barcode"},
-        {"Check4", "Fixed Length", "Quantity"},
-        {"Option10", "left", "Barcode"},
-        {"Option11", "Right", "Barcode"},
-        {"Option13", "left", "Quantity"},
-        {"Option12", "Right", "Quantity"},
-        {"Frame2", "File header", ""},
-        {"Frame6", "Fixed Length (Fill / Cut)", ""},
-        {"Check9", "Also save a spreadsheet (.xlsx)", ""},
-        {"Check10", "Skip records delivered before", ""},
-        {"Command2", "Save Parameters", ""},
-        {"PreviewToggle", "Preview", "Shows what polling would write with these settings"},
-    };
-    const auto window = StartWizard();
+void ExpectSpoken(const QWidget& window, std::initializer_list<SpokenCase> cases) {
     for (const SpokenCase& row : cases) {
         SCOPED_TRACE(row.control);
-        QWidget* widget = window->findChild<QWidget*>(QString::fromLatin1(row.control));
+        QWidget* widget = window.findChild<QWidget*>(QString::fromLatin1(row.control));
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(SpokenCaption(widget), QString::fromLatin1(row.caption));
         // Without a description of its own a control may speak its tooltip.
@@ -82,6 +45,57 @@ TEST_F(AccessibleNamesTest, EveryListAndTextBoxAndEveryRepeatedCaptionIsToldApar
             EXPECT_EQ(Description(widget), QString::fromLatin1(row.description));
         }
     }
+}
+
+TEST_F(AccessibleNamesTest, EveryListAndTextBoxAndEveryRepeatedCaptionIsToldApart) {
+    const auto window = StartWizard();
+    ExpectSpoken(*window,
+                 {
+                     {"Text4", "Folder:", ""},
+                     {"Text1", "File name:", ""},
+                     {"Combo1", "File header character", "File header character"},
+                     {"Text2", "File header string", ""},
+                     {"Combo2", "Rec. Header", ""},
+                     {"Combo3", "Barcode", ""},
+                     {"Combo4", "Quantity", ""},
+                     {"Combo5", "Date", ""},
+                     {"Combo6", "Rec. terminator", ""},
+                     {"Combo14", "Barcode Length", ""},
+                     {"Combo9", "Filler (ASCII)", "Barcode"},
+                     {"Combo13", "Quantity Length", ""},
+                     {"Combo12", "Filler (ASCII)", "Quantity"},
+                     {"Combo7", "File terminator character", "File terminator character"},
+                     {"Text3", "File terminator string", ""},
+                     {"Combo11", "End of file message", "End of file message"},
+                     {"Option1", "Characher (ASCII)", "File header"},
+                     {"Option5", "None", "File header"},
+                     {"Option2", "String", "File header"},
+                     {"Option4", "Characher (ASCII)", "File terminator"},
+                     {"Option6", "None", "File terminator"},
+                     {"Option3", "String", "File terminator"},
+                     {"Check3", "Fixed length", "Barcode"},
+                     {"Check4", "Fixed Length", "Quantity"},
+                     {"Option10", "left", "Barcode"},
+                     {"Option11", "Right", "Barcode"},
+                     {"Option13", "left", "Quantity"},
+                     {"Option12", "Right", "Quantity"},
+                     {"Frame2", "File header", ""},
+                     {"Frame6", "Fixed Length (Fill / Cut)", ""},
+                     {"Check9", "Also save a spreadsheet (.xlsx)", ""},
+                     {"Check10", "Skip records delivered before", ""},
+                     {"Command2", "Save Parameters", ""},
+                     {"PreviewToggle", "Preview", "Shows what polling would write with these settings"},
+                     {"ArticleListButton", "Article list...", "No list chosen"},
+                 });
+}
+
+TEST_F(AccessibleNamesTest, TheArticleListDialogNamesEachControl) {
+    const ArticleListDialog dialog({});
+    ExpectSpoken(dialog, {{"ListPath", "File:", ""},
+                          {"ListPreview", "First rows of the list", ""},
+                          {"ListColumnUnitCost", "Unit cost:", ""},
+                          {"PartialCount", "Partial count: articles not scanned are left out", ""},
+                          {"NoList", "No list", ""}});
 }
 
 TEST_F(AccessibleNamesTest, NoListOrTextBoxTheUserCanSeeIsNamelessOrNamedOnlyByItsFrame) {

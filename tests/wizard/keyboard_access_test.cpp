@@ -49,12 +49,24 @@ TEST_F(KeyboardAccessTest, TabVisitsEveryControlInReadingOrder) {
 
     // An option group is one stop, at its chosen option. The test screen has no room for the
     // preview in this window: its check box stands in the preview's place.
-    const QStringList expected = {"Text4",    "Text1",    "Option2",  "Combo1",  "Text2",   "Combo2",
-                                  "Combo3",   "Combo4",   "Combo5",   "Combo6",  "Check6",  "Check3",
-                                  "Combo14",  "Option10", "Combo9",   "Check4",  "Combo13", "Option13",
-                                  "Combo12",  "Option3",  "Combo7",   "Text3",   "Check1",  "Combo11",
-                                  "Option8",  "Check7",   "Check8",   "Check9",  "Check10", "PreviewToggle",
-                                  "Command1", "Command2", "Command6", "Command3"};
+    const QStringList expected = {"Text4",         "Text1",
+                                  "Option2",       "Combo1",
+                                  "Text2",         "Combo2",
+                                  "Combo3",        "Combo4",
+                                  "Combo5",        "Combo6",
+                                  "Check6",        "Check3",
+                                  "Combo14",       "Option10",
+                                  "Combo9",        "Check4",
+                                  "Combo13",       "Option13",
+                                  "Combo12",       "Option3",
+                                  "Combo7",        "Text3",
+                                  "Check1",        "Combo11",
+                                  "Option8",       "ArticleListButton",
+                                  "Check7",        "Check8",
+                                  "Check9",        "Check10",
+                                  "PreviewToggle", "Command1",
+                                  "Command2",      "Command6",
+                                  "Command3"};
 
     c.Text4->setFocus(Qt::TabFocusReason);
     QStringList visited;
@@ -148,19 +160,48 @@ TEST_F(KeyboardAccessTest, EnterInATextBoxOrListPressesNoButton) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(KeyboardAccessTest, EnterOnAboutOpensTheAboutWindow) {
+TEST_F(KeyboardAccessTest, EnterOnAboutOrArticleListOpensItsWindow) {
+    const struct {
+        const char* button;
+        const char* title;
+    } rows[] = {{"Command6", "About"}, {"ArticleListButton", "Article list"}};
     const auto window = ShowWizard();
-    window->controls().Command6->setFocus(Qt::TabFocusReason);
-    QString shownTitle;
-    // The About window is modal: it is looked at and closed from inside its own loop.
-    QTimer::singleShot(50, [&shownTitle] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            shownTitle = modal->windowTitle();
-            modal->close();
-        }
-    });
-    QTest::keyClick(window->controls().Command6, Qt::Key_Return);
-    EXPECT_EQ(shownTitle, QStringLiteral("About"));
+    for (const auto& row : rows) {
+        auto* button = window->findChild<QPushButton*>(QString::fromLatin1(row.button));
+        button->setFocus(Qt::TabFocusReason);
+        QString shownTitle;
+        // The window is modal: it is looked at and closed from inside its own loop.
+        QTimer::singleShot(50, [&shownTitle] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                shownTitle = modal->windowTitle();
+                modal->close();
+            }
+        });
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_EQ(shownTitle, QString::fromLatin1(row.title));
+    }
+}
+
+TEST_F(KeyboardAccessTest, TabWalksTheArticleListDialogInReadingOrder) {
+    ArticleListDialog dialog({AddList("stock.csv", 3)});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    const QStringList expected =
+        QStringLiteral(
+            "ListPath ListBrowse ListPreview ListColumnBarcode ListColumnArticle ListColumnDescription "
+            "ListColumnExpected ListColumnUnitCost ListColumnFactor ListColumnLocation ListColumnBatch "
+            "FullCount NoList ListOk ListCancel ListPath")
+            .split(QLatin1Char(' '));
+    dialog.findChild<QWidget*>(QStringLiteral("ListPath"))->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    for (qsizetype step = 0; step < expected.size(); ++step) {
+        visited << FocusName();
+        QTest::keyClick(Focus(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(visited, expected);
+    // Alt and the underlined letter.
+    QTest::keyClick(&dialog, Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(FocusName(), QStringLiteral("PartialCount"));
 }
 
 }  // namespace

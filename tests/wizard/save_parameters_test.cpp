@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -12,6 +13,7 @@
 #include "common/code_page.h"
 #include "common/config_file.h"
 #include "common/delivery_options.h"
+#include "uikit/code_page_text.h"
 #include "wizard/preview_frame.h"
 #include "wizard_fixture.h"
 
@@ -40,7 +42,9 @@ TEST_F(SaveParametersTest, ResetThenSaveWritesTheWorkedExampleEverywhere) {
         bool skipRepeated;
         bool earlierFile;                  // an options file with all four on before the save
         std::optional<std::string> saved;  // the options file after it; nothing: none
+        bool list = false;                 // a list chosen in "Article list..." with OK
     };
+    const std::string list = AddList("stock.csv", 2);
     const std::vector<Row> rows{
         {"all options off and no file yet: none written", false, false, false, false, false, std::nullopt},
         {"both on", true, true, false, false, false, "StayOnline=1\r\nNewFileEachDelivery=1\r\n"},
@@ -54,6 +58,8 @@ TEST_F(SaveParametersTest, ResetThenSaveWritesTheWorkedExampleEverywhere) {
          "StayOnline=1\r\nNewFileEachDelivery=1\r\nSpreadsheet=1\r\nSkipRepeated=1\r\n"},
         {"all off over an earlier file", false, false, false, false, true,
          "StayOnline=0\r\nNewFileEachDelivery=0\r\n"},
+        {"a list alone", false, false, false, false, false,
+         "StayOnline=0\r\nNewFileEachDelivery=0\r\nArticleList=" + list + "\r\n", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -70,6 +76,12 @@ TEST_F(SaveParametersTest, ResetThenSaveWritesTheWorkedExampleEverywhere) {
         window->controls().Check8->setChecked(row.newFile);
         window->controls().Check9->setChecked(row.spreadsheet);
         window->controls().Check10->setChecked(row.skipRepeated);
+        if (row.list) {
+            InArticleListDialog(*window, [&](ArticleListDialog& dialog) {
+                dialog.chooseFile(TextOf(list));
+                dialog.findChild<QPushButton*>(QStringLiteral("ListOk"))->click();
+            });
+        }
         MessageBox::clearShown();
         ClickSave(*window);
         EXPECT_EQ(ShownTexts(), (std::vector<QString>{kConfirm, kSaved}));
@@ -93,12 +105,15 @@ TEST_F(SaveParametersTest, ResetThenSaveWritesTheWorkedExampleEverywhere) {
         EXPECT_EQ(Value(*reloaded, "Check8"), row.newFile ? "1" : "0");
         EXPECT_EQ(Value(*reloaded, "Check9"), row.spreadsheet ? "1" : "0");
         EXPECT_EQ(Value(*reloaded, "Check10"), row.skipRepeated ? "1" : "0");
+        EXPECT_EQ(reloaded->articleList().path, row.list ? list : "");
+        EXPECT_EQ(reloaded->controls().ArticleListName->text(), row.list ? "stock.csv" : "");
         MessageBox::setNextAnswer(MessageBox::Answer::Yes);
         reloaded->controls().Command1->click();
         EXPECT_EQ(Value(*reloaded, "Check7"), "0");
         EXPECT_EQ(Value(*reloaded, "Check8"), "0");
         EXPECT_EQ(Value(*reloaded, "Check9"), "0");
         EXPECT_EQ(Value(*reloaded, "Check10"), "0");
+        EXPECT_FALSE(reloaded->articleList().chosen());
     }
 
     // A damaged options file loads as all off; the configuration still loads.

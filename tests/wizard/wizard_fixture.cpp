@@ -8,11 +8,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 
+#include "common/code_page.h"
 #include "common/config_file.h"
 #include "uikit/screen_fit.h"
 #include "wizard/preview_frame.h"
@@ -46,6 +48,31 @@ std::unique_ptr<Form12a> WizardTest::StartWizard() {
     auto window = std::make_unique<Form12a>(places_);
     window->Start();
     return window;
+}
+
+void WizardTest::InArticleListDialog(Form12a& window, const std::function<void(ArticleListDialog&)>& act) {
+    bool opened = false;
+    QTimer::singleShot(0, &window, [&] {
+        auto* dialog = window.findChild<ArticleListDialog*>();
+        opened = dialog != nullptr;
+        if (!opened) return;
+        act(*dialog);
+        if (dialog->isVisible()) dialog->reject();
+    });
+    window.controls().ArticleListButton->click();
+    EXPECT_TRUE(opened);
+}
+
+std::string WizardTest::AddList(const char* name, int rows) {
+    std::string bytes = "Art.-Nr.;EAN;Bezeichnung;Menge;Lagerort;Notiz;menge\r\n";
+    for (int row = 1; row <= rows; ++row) {
+        const std::string number = std::to_string(row);
+        bytes += "A" + number + ";400638133393" + number + ";Article " + number + ";" + number + ";Shelf " +
+                 number + ";;\r\n";
+    }
+    std::filesystem::create_directories(root_ / "lists");
+    WriteBytes(root_ / "lists" / name, bytes);
+    return BytesFromPath(root_ / "lists" / name);
 }
 
 QString WizardTest::Value(const Form12a& window, const char* name) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "common/settings.h"
 #include "support/test_files.h"
 #include "uikit/message_box.h"
+#include "wizard/article_list_dialog.h"
 #include "wizard/form12a.h"
 
 // Readable failure messages for texts.
@@ -34,6 +36,13 @@ class WizardTest : public ::testing::Test {
 
     // A window after its start-up sequence.
     std::unique_ptr<Form12a> StartWizard();
+    // "Article list..." clicked, `act` done in its dialog, which then closes as `act` left it.
+    static void InArticleListDialog(Form12a& window, const std::function<void(ArticleListDialog&)>& act);
+    // A list under root_/lists: a header (columns found for Article, Barcode, Description,
+    // Expected and Location, then "Notiz" and a second "menge") and `rows` numbered rows. Its
+    // path's bytes.
+    std::string AddList(const char* name, int rows);
+
     // The window's value (combo or text box text, "0"/"1"/"2" for a check or option).
     static QString Value(const Form12a& window, const char* name);
     static bool Enabled(const Form12a& window, const char* name);

@@ -1,5 +1,5 @@
-// Renders the wizard window and the About window to PNG files in the folder given as the
-// first argument, with the configuration places in a throw-away folder.
+// Renders the wizard window, the About window and the article list's dialog to PNG files in the
+// folder given as the first argument, with the configuration places in a throw-away folder.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -8,7 +8,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "common/code_page.h"
+#include "common/config_file.h"
+#include "common/delivery_options.h"
+#include "common/regular_file.h"
 #include "uikit/message_box.h"
+#include "wizard/article_list_dialog.h"
 #include "wizard/cards.h"
 #include "wizard/form12a.h"
 
@@ -35,5 +40,27 @@ int main(int argc, char* argv[]) {
     about.show();
     application.processEvents();
     about.grab().save(out.filePath(QStringLiteral("about.png")));
+
+    // A shop's export, with a German header.
+    std::string exported = "Art.-Nr.;EAN;Bezeichnung;Menge;EK-Preis;Lagerort\r\n";
+    for (int row = 1; row <= 14; ++row) {
+        const std::string number = std::to_string(row);
+        exported += "10" + number + ";40063813339" + number + ";Artikel " + number + ";" +
+                    std::to_string(row * 3) + ";" + number + ",50;Regal " + number + "\r\n";
+    }
+    const std::string listPath = tallivo::BytesFromPath(places / "Inventur 2024.csv");
+    tallivo::WriteRegularFile(tallivo::PathFromBytes(listPath), exported);
+    tallivo::ArticleListDialog list({listPath}, &window);
+    list.show();
+    application.processEvents();
+    list.grab().save(out.filePath(QStringLiteral("article-list.png")));
+    list.hide();
+
+    // The list chosen, its name beside the button.
+    tallivo::WriteConfigurationFile(places / "orvwizard.cfg", tallivo::WizardDefaults());
+    tallivo::WriteDeliveryOptions(places / "orvwizard.opt", {false, false, false, false, {listPath}});
+    window.LoadConfiguration();
+    application.processEvents();
+    window.grab().save(out.filePath(QStringLiteral("wizard-article-list.png")));
     return 0;
 }
