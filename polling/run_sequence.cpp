@@ -154,11 +154,15 @@ std::optional<Ending> RunSequence::awaitDelivery() {
 }
 
 DeliveryContext RunSequence::deliveryContext() const {
-    return {settings_,        layout_,
-            paths_,           deliveryOptions_,
-            options_.timings, options_.clock,
-            overwriteAgreed_, finishing_ ? &*finishing_ : nullptr,
-            &stockTake_,      deliveryOptions_.newFileEachDelivery && !countsBegun_ && !finishing_};
+    return {settings_,
+            layout_,
+            paths_,
+            deliveryOptions_,
+            options_.timings,
+            options_.clock,
+            overwriteAgreed_,
+            finishing_ ? &*finishing_ : nullptr,
+            deliveryOptions_.newFileEachDelivery && !countsBegun_ && !finishing_};
 }
 
 DeliveriesShown RunSequence::deliveriesShown(const std::optional<RepeatNote>& lastRepeat) const {

@@ -69,7 +69,6 @@ class RunSequence {
     RunPaths paths_;
     RecordLayout layout_;
     DeliveryOptions deliveryOptions_;
-    StockTakeSetup stockTake_;
     // A delivery of this run has begun the stock-take's counts.
     bool countsBegun_ = false;
     bool overwriteAgreed_ = false;  // at start-up, for the output file then there

@@ -414,8 +414,8 @@ bool Delivery::recordDelivery() {
 
 // Once the delivery's records are in the output: they join the stock-take's counts.
 std::optional<StockTakeNote> Delivery::countStockTake() {
-    const StockTakeSetup* setup = context_.stockTake;
-    if (setup == nullptr || setup->listPath.empty() || !journal_) return std::nullopt;
+    const ArticleListChoice& list = context_.options.articleList;
+    if (!list.chosen() || !journal_) return std::nullopt;
     StockTakeDelivery delivery;
     delivery.workPath = context_.paths.WorkPath;
     delivery.outputPath = outputPath_;
@@ -437,7 +437,7 @@ std::optional<StockTakeNote> Delivery::countStockTake() {
         return StockTakeNote{.kind = StockTakeNote::Kind::NotCounted,
                              .path = StockTakeCountsPath(delivery.workPath)};
     window_.showPhase({PhaseKind::StockTakeWorkbook});
-    return WriteStockTakeReport(*setup, outcome.counts, context_.paths.OutputPath);
+    return WriteStockTakeReport(list, outcome.counts, context_.paths.OutputPath);
 }
 
 // The work file first: a journal without it is only removed by the next start. A work file

@@ -31,8 +31,6 @@ struct DeliveryContext {
     bool overwriteAgreed = false;
     // The data an earlier run left that this delivery converts instead of a new one.
     const UnfinishedDelivery* finishing = nullptr;
-    // The article list the count is compared with; nothing or an empty path: none.
-    const StockTakeSetup* stockTake = nullptr;
     // "A new file for each delivery": the run's first delivery begins the stock-take.
     bool runStartsCounts = false;
 };

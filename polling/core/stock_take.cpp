@@ -66,9 +66,10 @@ StockTakeCounts CountsToAddTo(const StockTakeDelivery& delivery, std::optional<S
 
 }  // namespace
 
-std::optional<StockTakeNote> WriteStockTakeReport(const StockTakeSetup& setup, const StockTakeCounts& counts,
+std::optional<StockTakeNote> WriteStockTakeReport(const ArticleListChoice& setup,
+                                                  const StockTakeCounts& counts,
                                                   const std::string& outputPath) {
-    const std::filesystem::path listPath = PathFromBytes(setup.listPath);
+    const std::filesystem::path listPath = PathFromBytes(setup.path);
     const ListReading reading = ReadListFile(listPath);
     ArticleList list;
     if (reading.fault == ListFault::None)
@@ -82,7 +83,7 @@ std::optional<StockTakeNote> WriteStockTakeReport(const StockTakeSetup& setup, c
                              .list = list,
                              .comparison = comparison,
                              .summary = {}};
-    job.summary.listPath = SheetText(setup.listPath);
+    job.summary.listPath = SheetText(setup.path);
     job.summary.listSaved = SavedText(listPath);
     job.summary.partialCount = setup.partialCount;
     job.summary.since = StampText(counts.since);
@@ -101,7 +102,7 @@ std::optional<StockTakeNote> WriteStockTakeReport(const StockTakeSetup& setup, c
         return StockTakeNote{.kind = StockTakeNote::Kind::WrittenElsewhere, .path = written.path};
     if (reading.fault != ListFault::None)
         return StockTakeNote{
-            .kind = StockTakeNote::Kind::ListNotRead, .path = setup.listPath, .fault = reading.fault};
+            .kind = StockTakeNote::Kind::ListNotRead, .path = setup.path, .fault = reading.fault};
     return std::nullopt;
 }
 

@@ -5,19 +5,13 @@
 #include <string>
 
 #include "common/article_list.h"
+#include "common/delivery_options.h"
 #include "common/list_cells.h"
 #include "common/record_layout.h"
 #include "polling/core/run_facts.h"
 #include "polling/core/stock_take_counts.h"
 
 namespace tallivo {
-
-// The article list the count is compared with; no list, no comparison and no files of it.
-struct StockTakeSetup {
-    std::string listPath;  // bytes of the system's code page; empty: no list chosen
-    bool partialCount = false;
-    ListColumnChoices columns;
-};
 
 // One delivery as the stock-take sees it, once its records are in the output.
 struct StockTakeDelivery {
@@ -43,7 +37,8 @@ struct StockTakeOutcome {
 // The comparison of the counts with the list, as the stock-take workbook beside the output
 // (`outputPath`: the configured one). Nothing when all went as usual; otherwise what the window
 // says of it. The delivery stands either way.
-std::optional<StockTakeNote> WriteStockTakeReport(const StockTakeSetup& setup, const StockTakeCounts& counts,
+std::optional<StockTakeNote> WriteStockTakeReport(const ArticleListChoice& setup,
+                                                  const StockTakeCounts& counts,
                                                   const std::string& outputPath);
 
 // Adds the delivery's records not counted yet to the stock-take's counts and puts them on the
