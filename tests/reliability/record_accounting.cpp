@@ -64,6 +64,8 @@ RecordCensus TakeCensus(const std::vector<std::string>& input, const RecordLayou
         if (name == "orvwizard.cfg" || name == kDeliveryOptionsFileName || name == "~1~") continue;
         // Digests and lengths only, a new version of it after a kill included: no records.
         if (name.starts_with(kHistoryFileName)) continue;
+        // The stock-take's sums per code and its list: no records either; counted apart.
+        if (name.starts_with(kStockTakeCountsFileName) || name == "list.csv") continue;
         // Workbooks hold the records too, but zipped: the crash tests count them apart. So does
         // the folder one is made in, the only folder a run makes.
         if (name.find(".xlsx") != std::string::npos || entry.is_directory()) continue;
