@@ -7,7 +7,8 @@
 #
 # The Windows build is the one `bash .ci/windows-check.sh` makes (build-windows by default).
 # TERMINAL_SIM names another terminal_sim.exe: an older polling.exe built alone, for a before
-# and after.
+# and after; XLSXWRITER another libxlsxwriter build (the folder build-xlsxwriter.sh printed) for
+# it. SPREADSHEET=1 has every delivery write its workbook too.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -18,7 +19,8 @@ counts=("$@")
 runs=${TALLIVO_WINE_RUNS:-3}
 terminal=${TERMINAL_SIM:-$build/tools/terminal_sim.exe}
 kit=$(bash packaging/windows/build-qt.sh | tail -n 1)
-xlsxwriter=$(bash packaging/windows/build-xlsxwriter.sh | tail -n 1)
+xlsxwriter=${XLSXWRITER:-$(bash packaging/windows/build-xlsxwriter.sh | tail -n 1)}
+spreadsheet=${SPREADSHEET:-0}
 # shellcheck source=packaging/windows/configure.sh
 source packaging/windows/configure.sh
 
@@ -42,6 +44,11 @@ one_run() {
   # No splash: it would only add its own seconds.
   sed -e '13s|.*|"0"\r|' -e "\$s|.*|\"$(WindowsPath "$folder" | sed 's/\\/\\\\/g')\"\r|" samples/orvwizard.cfg \
     >"$folder/orvwizard.cfg"
+  if [ "$spreadsheet" = 1 ]; then
+    printf 'StayOnline=0\r\nNewFileEachDelivery=0\r\nSpreadsheet=1\r\n' >"$folder/orvwizard.opt"
+  else
+    rm -f "$folder/orvwizard.opt"
+  fi
   (cd "$folder" && wine "$terminal" --folder . --records "$records" --seed 7 \
     --timeout-ms 600000 >/dev/null 2>&1) &
   local sim=$!
@@ -50,6 +57,9 @@ one_run() {
   ended=$(date +%s.%N)
   wait "$sim" || { echo "terminal_sim.exe failed with $?" >&2; exit 1; }
   [ "$(wc -l <"$folder/OUTPUT.TXT")" -ge "$records" ] || { echo "records missing" >&2; exit 1; }
+  if [ "$spreadsheet" = 1 ]; then
+    compgen -G "$folder/OUTPUT_*.xlsx" >/dev/null || { echo "workbook missing" >&2; exit 1; }
+  fi
   echo "$ended - $started" | bc
 }
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }

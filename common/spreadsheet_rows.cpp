@@ -1,5 +1,6 @@
 #include "common/spreadsheet_rows.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/code_page.h"
@@ -162,7 +163,10 @@ SheetArticle ArticleOfBarcode(std::string_view delivered, int referenceYear) {
         const std::string_view barcode = WithoutSymbologyIdentifier(delivered);
         const bool gtinLength =
             barcode.size() == 8 || barcode.size() == 12 || barcode.size() == 13 || barcode.size() == 14;
-        if (gtinLength && barcode.find_first_not_of("0123456789") == std::string_view::npos) {
+        // A loop of its own: find_first_not_of searches the digits once for every byte.
+        const bool digitsOnly =
+            std::all_of(barcode.begin(), barcode.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (gtinLength && digitsOnly) {
             article.gtin.assign(14 - barcode.size(), '0');
             article.gtin.append(barcode);
         }
