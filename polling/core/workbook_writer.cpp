@@ -14,8 +14,10 @@
 #include "common/gs1_check_digit.h"
 #include "common/numbers.h"
 #include "common/run_paths.h"
+#include "polling/core/classic_numbers.h"
 #include "polling/core/disk.h"
 #include "polling/core/leftover_files.h"
+#include "polling/core/private_folder.h"
 #include "polling/core/work_file_reader.h"
 #include "polling/core/workbook_check.h"
 #include "polling/core/workbook_file.h"
@@ -140,25 +142,6 @@ bool ForEachRecord(const WorkbookJob& job, WorkFileReader& reader, WorkbookResul
     }
     return true;
 }
-
-// The library's scratch files and its number cells go through the C library's formatting:
-// "3.5", never "3,5", whatever locale the program runs in.
-class ClassicNumbers {
-  public:
-    ClassicNumbers() {
-        const char* current = std::setlocale(LC_NUMERIC, nullptr);
-        if (current != nullptr) saved_ = current;
-        std::setlocale(LC_NUMERIC, "C");
-    }
-    ~ClassicNumbers() {
-        if (saved_) std::setlocale(LC_NUMERIC, saved_->c_str());
-    }
-    ClassicNumbers(const ClassicNumbers&) = delete;
-    ClassicNumbers& operator=(const ClassicNumbers&) = delete;
-
-  private:
-    std::optional<std::string> saved_;
-};
 
 // The article's cells from `column` on: GTIN, Batch/Lot, Expiry, Serial, Check.
 void WriteArticle(Workbook::Series& sheets, lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column,
@@ -299,25 +282,6 @@ bool WriteSheets(const WorkbookJob& job, WorkFileReader& reader, Workbook& book,
     }
     return true;
 }
-
-}  // namespace
-
-namespace {
-
-// The workbook's own folder, removed with whatever is left in it when the writing ends.
-class PrivateFolder {
-  public:
-    explicit PrivateFolder(std::string path) : path_(std::move(path)) {}
-    ~PrivateFolder() {
-        std::error_code ignored;
-        RemovePrivateFolder(path_, ignored);
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-
-  private:
-    std::string path_;
-};
 
 }  // namespace
 

@@ -52,7 +52,9 @@ std::vector<DeliveredCode> SampleDelivery() {
 // Each cell as workbook_cells.py prints it: "Sheet!A1" its value, "=" its formula, "#" its fill.
 std::map<std::string, std::string> ReadBack(const testing::TempFolder& folder, const std::string& workbook) {
     std::map<std::string, std::string> cells;
-#ifdef SYSTEM_PYTHON
+#ifndef SYSTEM_PYTHON
+    static_cast<void>(folder), static_cast<void>(workbook);
+#else
     const std::string dump = folder.file("cells.txt");
     const std::string command = std::string(SYSTEM_PYTHON) + " \"" + WORKBOOK_CELLS_SCRIPT + "\" \"" +
                                 workbook + "\" > \"" + dump + "\"";
