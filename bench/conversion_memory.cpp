@@ -1,6 +1,7 @@
 // Peak resident memory and time of one conversion of N generated records (the output written as a
 // delivery writes it), with the delivery's workbook too when asked, of K articles scanned over
-// and over or N different ones: `conversion_memory N [--spreadsheet [K]]`.
+// and over or N different ones: `conversion_memory N [--spreadsheet [K]]`. With `--stock-take K L`
+// the workbook and then the comparison of the delivery with a list of L articles, side by side.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,7 +14,9 @@
 #include "bench_data.h"
 #include "bench_fixture.h"
 #include "common/record_layout.h"
+#include "common/run_paths.h"
 #include "polling/core/output_writer.h"
+#include "polling/core/stock_take.h"
 #include "polling/core/workbook_writer.h"
 
 int main(int argc, char** argv) {
@@ -24,7 +27,8 @@ int main(int argc, char** argv) {
     const std::size_t articles = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 0;
     const fs::path work = tallivo::bench::MakeWorkFile(folder, records, articles);
     const auto layout = tallivo::MakeRecordLayout(tallivo::bench::BenchSettings()).layout;
-    const bool spreadsheet = argc > 2 && std::strcmp(argv[2], "--spreadsheet") == 0;
+    const bool stockTake = argc > 4 && std::strcmp(argv[2], "--stock-take") == 0;
+    const bool spreadsheet = stockTake || (argc > 2 && std::strcmp(argv[2], "--spreadsheet") == 0);
     // The processor's time too: on a busy machine it wanders far less than the clock's.
     const auto cpuMs = [] {
         rusage usage{};
@@ -49,6 +53,42 @@ int main(int argc, char** argv) {
     }
     const auto end = std::chrono::steady_clock::now();
     const long long cpuEnd = cpuMs();
+    bool comparedOk = true;
+    if (stockTake) {
+        // The list's barcodes are the generated ones: every article of it is scanned.
+        const std::size_t listArticles = std::strtoull(argv[4], nullptr, 10);
+        const fs::path list = folder / "list.csv";
+        {
+            std::FILE* out = std::fopen(list.string().c_str(), "wb");
+            std::fputs("EAN;Article;Description;Expected;Price;Location\r\n", out);
+            for (std::size_t i = 0; i < listArticles; ++i)
+                std::fprintf(out, "%013zu;A%zu;Article %zu;%zu;%zu,50;Bin %zu\r\n", 4006381333931 + i * 7, i,
+                             i, i % 50, i % 20, i % 300);
+            std::fclose(out);
+        }
+        const fs::path named = folder / tallivo::kWorkFileName;
+        fs::rename(work, named);
+        const long long cpuBefore = cpuMs();
+        const auto before = std::chrono::steady_clock::now();
+        tallivo::StockTakeDelivery delivery;
+        delivery.workPath = named.string();
+        delivery.outputPath = (folder / "OUTPUT.TXT").string();
+        delivery.layout = layout;
+        delivery.stamp = "20261208-091502";
+        delivery.identity.outputPath = delivery.outputPath;
+        delivery.identity.outputCreated = true;
+        delivery.identity.records = recordsWritten;
+        const tallivo::StockTakeOutcome outcome = tallivo::CountDelivery(delivery);
+        tallivo::ArticleListChoice choice;
+        choice.path = list.string();
+        comparedOk =
+            outcome.counted && !tallivo::WriteStockTakeReport(choice, outcome.counts, delivery.outputPath);
+        std::printf("stock_take_ms %lld stock_take_cpu_ms %lld\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - before)
+                                               .count()),
+                    cpuMs() - cpuBefore);
+    }
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
@@ -57,5 +97,5 @@ int main(int argc, char** argv) {
                 static_cast<long long>(spreadsheet ? ms(end - written) : 0), usage.ru_maxrss);
     std::printf("text_cpu_ms %lld workbook_cpu_ms %lld\n", cpuWritten - cpuStart, cpuEnd - cpuWritten);
     fs::remove_all(folder);
-    return recordsWritten == records && workbookOk ? 0 : 1;
+    return recordsWritten == records && workbookOk && comparedOk ? 0 : 1;
 }

@@ -70,11 +70,17 @@ std::optional<StockTakeNote> WriteStockTakeReport(const ArticleListChoice& setup
                                                   const StockTakeCounts& counts,
                                                   const std::string& outputPath) {
     const std::filesystem::path listPath = PathFromBytes(setup.path);
-    const ListReading reading = ReadListFile(listPath);
     ArticleList list;
-    if (reading.fault == ListFault::None)
-        list = BuildArticleList(reading.cells, FindListColumns(reading.cells.rows.front(), setup.columns));
-    const StockTakeComparison comparison = reading.fault == ListFault::None
+    ListFault fault = ListFault::None;
+    {
+        // The cells as read take several times the articles' room: gone before the comparison.
+        const ListReading reading = ReadListFile(listPath);
+        fault = reading.fault;
+        if (fault == ListFault::None)
+            list =
+                BuildArticleList(reading.cells, FindListColumns(reading.cells.rows.front(), setup.columns));
+    }
+    const StockTakeComparison comparison = fault == ListFault::None
                                                ? CompareCount(list, counts.delivered(), setup.partialCount)
                                                : StockTakeComparison{};
     const std::string outputName = FileNamePart(outputPath);
@@ -92,7 +98,7 @@ std::optional<StockTakeNote> WriteStockTakeReport(const ArticleListChoice& setup
     job.summary.lastDelivery = StampText(counts.lastDelivery);
     job.summary.linesNotRecords = counts.linesNoRecord;
     job.summary.startedAgain = counts.restarted;
-    job.summary.listFault = reading.fault;
+    job.summary.listFault = fault;
     const StockTakeWorkbookResult written = WriteStockTakeWorkbook(job);
     if (written.status == StockTakeWorkbookStatus::Failed)
         return StockTakeNote{.kind = StockTakeNote::Kind::NotWritten,
@@ -100,9 +106,8 @@ std::optional<StockTakeNote> WriteStockTakeReport(const ArticleListChoice& setup
                              .reason = written.reason};
     if (written.status == StockTakeWorkbookStatus::WrittenUnderFreeName)
         return StockTakeNote{.kind = StockTakeNote::Kind::WrittenElsewhere, .path = written.path};
-    if (reading.fault != ListFault::None)
-        return StockTakeNote{
-            .kind = StockTakeNote::Kind::ListNotRead, .path = setup.path, .fault = reading.fault};
+    if (fault != ListFault::None)
+        return StockTakeNote{.kind = StockTakeNote::Kind::ListNotRead, .path = setup.path, .fault = fault};
     return std::nullopt;
 }
 
