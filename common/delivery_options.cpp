@@ -1,6 +1,7 @@
 #include "common/delivery_options.h"
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -76,8 +77,10 @@ bool ReadArticleListLine(std::string_view key, std::string_view value, ArticleLi
 }  // namespace
 
 bool StorableListPath(std::string_view path) {
+    // The name as written, not the long form Windows' calls take ("\\?\C:\..."), which the
+    // library does not take for absolute.
     return !path.empty() && path.size() <= kArticleListPathLimit && OnOneLine(path) &&
-           PathFromBytes(path).is_absolute();
+           std::filesystem::path(TextFromBytes(path)).is_absolute();
 }
 
 bool SkipRepeatedAllowed(ExistingFilePolicy policy, bool newFileEachDelivery) {

@@ -113,7 +113,8 @@ TEST(ArticleListTest, ParseTextList) {
         {"Caf\xC3\xA9;B\n", ListFault::None, "1:Caf\xC3\xA9|B"},
         // Not UTF-8 throughout (an overlong form, a surrogate): the code page's bytes.
         {"\xC0\xAF;B\n", ListFault::None, "1:\xC3\x80\xC2\xAF|B"},
-        {"\xED\xA0\x80;B\n", ListFault::None, "1:\xC3\xAD\xC2\xA0\xC2\x80|B"},
+        // A surrogate's bytes are no UTF-8: the code page's, the same in Latin-1 and Windows-1252.
+        {"\xED\xA0\xA0;B\n", ListFault::None, "1:\xC3\xAD\xC2\xA0\xC2\xA0|B"},
         {"Caf\xE9;Stra\xDF"
          "e\n",
          ListFault::None,
