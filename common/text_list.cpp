@@ -138,6 +138,20 @@ class CsvParser {
     bool ready_ = false;
 };
 
+// Excel's "Unicode Text" export: UTF-16 after its byte order mark, either way round.
+std::optional<std::string> FromUtf16(std::string_view bytes) {
+    const bool little = bytes.starts_with("\xFF\xFE");
+    if (!little && !bytes.starts_with("\xFE\xFF")) return std::nullopt;
+    std::u16string text;
+    text.reserve(bytes.size() / 2);
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        text.push_back(static_cast<char16_t>(little ? first | second << 8 : first << 8 | second));
+    }
+    return Utf8FromUtf16(text);
+}
+
 }  // namespace
 
 ListReading ParseTextList(std::string_view bytes) {
@@ -146,6 +160,7 @@ ListReading ParseTextList(std::string_view bytes) {
         reading.fault = ListFault::TooLarge;
         return reading;
     }
+    if (std::optional<std::string> utf8 = FromUtf16(bytes)) return ParseTextList(*utf8);
     if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
     if (LooksBinary(bytes)) {
         reading.fault = ListFault::Damaged;

@@ -113,6 +113,16 @@ TEST(ArticleListTest, ParseTextList) {
         {"Caf\xC3\xA9;B\n", ListFault::None, "1:Caf\xC3\xA9|B"},
         // Not UTF-8 throughout (an overlong form, a surrogate): the code page's bytes.
         {"\xC0\xAF;B\n", ListFault::None, "1:\xC3\x80\xC2\xAF|B"},
+        // "Unicode Text": UTF-16, little or big end first.
+        {std::string("\xFF\xFE"
+                     "A\0\t\0B\0\n\0"
+                     "1\0\t\0\xE9\0",
+                     16),
+         ListFault::None, "1:A|B 2:1|\xC3\xA9"},
+        {std::string("\xFE\xFF"
+                     "\0A\0;\0B\0\n\x20\xAC",
+                     12),
+         ListFault::None, "1:A|B 2:\xE2\x82\xAC"},
         // A surrogate's bytes are no UTF-8: the code page's, the same in Latin-1 and Windows-1252.
         {"\xED\xA0\xA0;B\n", ListFault::None, "1:\xC3\xAD\xC2\xA0\xC2\xA0|B"},
         {"Caf\xE9;Stra\xDF"
