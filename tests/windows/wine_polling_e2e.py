@@ -21,6 +21,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 WORKED_EXAMPLE = {
     "OutputFileName": "OUTPUT.TXT", "FileHeaderMode": "0", "FileHeaderValue": "",
@@ -123,6 +124,33 @@ def run_case(polling, terminal, base, layout, folder_form, run=None, folder_name
             problems.append(f"{leftover} left in the output folder")
     if workbook_tool:
         problems += same_workbook_as_on_linux(workbook_tool, settings, delivery, output_folder)
+    return problems
+
+
+def run_stock_take_case(polling, terminal, base):
+    """An article list in a Cyrillic folder under code page 1251, its path in the options file in
+    that code page: the comparison's workbook beside the output, the delivery's record counted."""
+    run = tempfile.mkdtemp(prefix="stock-take-", dir=base)
+    folder = os.path.join(run, "Склад учёт")
+    os.makedirs(folder)
+    list_path = os.path.join(folder, "Список.csv")
+    with open(list_path, "wb") as f:
+        f.write(b"EAN;Menge\r\n4006381333931;7\r\n")
+    options = (b"StayOnline=0\r\nNewFileEachDelivery=0\r\nArticleList=" + windows_path(list_path).encode("cp1251") +
+               b"\r\n")
+    problems = run_case(polling, terminal, base, LAYOUTS[0], "Z:\\...", run=run, folder_name="Склад учёт",
+                        locale="ru_RU.UTF-8", options=options)
+    workbook = os.path.join(folder, "OUTPUT stock-take.xlsx")
+    if not os.path.exists(workbook):
+        return problems + [f"no stock-take workbook: {os.listdir(folder)}"]
+    with zipfile.ZipFile(workbook) as book:
+        names = book.read("xl/workbook.xml").decode()
+        comparison = book.read("xl/worksheets/sheet2.xml").decode()
+    if 'name="Comparison"' not in names:
+        problems.append("no Comparison sheet")
+    # Expected 7, counted 5 (the delivery's 0005): 2 short.
+    if "<v>-2</v>" not in comparison:
+        problems.append("the comparison does not show 2 short")
     return problems
 
 
@@ -350,6 +378,11 @@ def run_table(polling, terminal, base, hold_exe, observed, workbook_tool):
     problems = run_case(polling, terminal, base, LAYOUTS[0], "Z:\\...", folder_name="Склад учёт",
                         locale="ru_RU.UTF-8", workbook_tool=workbook_tool)
     print(f"polling.exe, output folder in Cyrillic under code page 1251: {'ok' if not problems else 'FAILED: ' + '; '.join(problems)}",
+          flush=True)
+    passed += not problems
+    failed += bool(problems)
+    problems = run_stock_take_case(polling, terminal, base)
+    print(f"polling.exe, an article list compared in a Cyrillic folder: {'ok' if not problems else 'FAILED: ' + '; '.join(problems)}",
           flush=True)
     passed += not problems
     failed += bool(problems)
