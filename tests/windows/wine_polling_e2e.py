@@ -127,12 +127,24 @@ def run_case(polling, terminal, base, layout, folder_form, run=None, folder_name
     return problems
 
 
-def run_stock_take_case(polling, terminal, base):
+def run_stock_take_case(polling, terminal, base, hold_exe=None):
     """An article list in a Cyrillic folder under code page 1251, its path in the options file in
-    that code page: the comparison's workbook beside the output, the delivery's record counted."""
+    that code page: the comparison's workbook beside the output, the delivery's record counted.
+    With hold_exe, the workbook of before is held open without sharing, as Excel holds what it
+    shows: the new one goes beside it and the old one stays as it was."""
     run = tempfile.mkdtemp(prefix="stock-take-", dir=base)
     folder = os.path.join(run, "Склад учёт")
     os.makedirs(folder)
+    holder = None
+    if hold_exe:
+        with open(os.path.join(folder, "OUTPUT stock-take.xlsx"), "wb") as f:
+            f.write(b"the workbook of before")
+        holder = subprocess.Popen(["wine", hold_exe, windows_path(os.path.join(folder, "OUTPUT stock-take.xlsx")),
+                                   "60000", "none"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  env=dict(os.environ, LANG="ru_RU.UTF-8", LC_ALL="ru_RU.UTF-8"))
+        if holder.stdout.readline().strip() != b"held":
+            holder.kill()
+            return ["hold_file.exe did not hold the workbook"]
     list_path = os.path.join(folder, "Список.csv")
     with open(list_path, "wb") as f:
         f.write(b"EAN;Menge\r\n4006381333931;7\r\n")
@@ -141,6 +153,12 @@ def run_stock_take_case(polling, terminal, base):
     problems = run_case(polling, terminal, base, LAYOUTS[0], "Z:\\...", run=run, folder_name="Склад учёт",
                         locale="ru_RU.UTF-8", options=options)
     workbook = os.path.join(folder, "OUTPUT stock-take.xlsx")
+    if holder:
+        holder.kill()
+        holder.wait()
+        if open(workbook, "rb").read() != b"the workbook of before":
+            problems.append("the held workbook was changed")
+        workbook = os.path.join(folder, "OUTPUT stock-take (2).xlsx")
     if not os.path.exists(workbook):
         return problems + [f"no stock-take workbook: {os.listdir(folder)}"]
     with zipfile.ZipFile(workbook) as book:
@@ -381,11 +399,14 @@ def run_table(polling, terminal, base, hold_exe, observed, workbook_tool):
           flush=True)
     passed += not problems
     failed += bool(problems)
-    problems = run_stock_take_case(polling, terminal, base)
-    print(f"polling.exe, an article list compared in a Cyrillic folder: {'ok' if not problems else 'FAILED: ' + '; '.join(problems)}",
-          flush=True)
-    passed += not problems
-    failed += bool(problems)
+    for holder, what in ((None, "an article list compared in a Cyrillic folder"),
+                         (hold_exe, "the stock-take workbook held open: the new one beside it")):
+        if what.startswith("the stock") and not hold_exe:
+            continue
+        problems = run_stock_take_case(polling, terminal, base, holder)
+        print(f"polling.exe, {what}: {'ok' if not problems else 'FAILED: ' + '; '.join(problems)}", flush=True)
+        passed += not problems
+        failed += bool(problems)
     for folder_name, locale, what in (("out", None, "a Latin folder"),
                                       ("Склад учёт", "ru_RU.UTF-8", "a Cyrillic folder under code page 1251")):
         problems = run_repeat_case(polling, terminal, base, folder_name, locale)
