@@ -8,6 +8,7 @@
 
 #include "common/gs1_check_digit.h"
 #include "common/gs1_element_string.h"
+#include "common/match_key.h"
 #include "common/spreadsheet_rows.h"
 
 namespace tallivo {
@@ -15,13 +16,6 @@ namespace tallivo {
 namespace {
 
 constexpr Milli kOne = 1000;
-
-std::string_view Trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 // "2", "2.5", "-0.125": thousandths as the shortest decimal.
 std::string MilliText(Milli value) {

@@ -175,22 +175,17 @@ void WriteRow(const StockTakeWorkbookJob& job, const Columns& columns, const Com
     if (job.list.hasBatches) cells.text(sheet, at, columns.batch, article.batch, shade);
     cells.text(sheet, at, columns.description, article.description, shade);
     cells.quantity(sheet, at, columns.expected, article.expected, shade);
-    if (row.counted)
-        cells.quantity(sheet, at, columns.counted, *row.counted, shade);
-    else
-        cells.blank(sheet, at, columns.counted, shade);
-    if (row.difference)
-        cells.quantity(sheet, at, columns.difference, *row.difference, shade);
-    else
-        cells.blank(sheet, at, columns.difference, shade);
-    if (article.unitCost)
-        cells.number(sheet, at, columns.unitCost, *article.unitCost, shade);
-    else
-        cells.blank(sheet, at, columns.unitCost, shade);
-    if (row.valueDifference)
-        cells.money(sheet, at, columns.valueDifference, *row.valueDifference, shade);
-    else
-        cells.blank(sheet, at, columns.valueDifference, shade);
+    // A value where there is one, else an empty cell that keeps the row's colour.
+    const auto valueOrBlank = [&](lxw_col_t column, const auto& value, auto write) {
+        if (value)
+            (cells.*write)(sheet, at, column, *value, shade);
+        else
+            cells.blank(sheet, at, column, shade);
+    };
+    valueOrBlank(columns.counted, row.counted, &StockTakeCells::quantity);
+    valueOrBlank(columns.difference, row.difference, &StockTakeCells::quantity);
+    valueOrBlank(columns.unitCost, article.unitCost, &StockTakeCells::number);
+    valueOrBlank(columns.valueDifference, row.valueDifference, &StockTakeCells::money);
     cells.text(sheet, at, columns.barcodesSeen, row.barcodesSeen, shade);
     cells.number(sheet, at, columns.scans, static_cast<double>(row.scans), shade);
     cells.text(sheet, at, columns.firstScan, row.firstScan, shade);
