@@ -32,20 +32,24 @@ enum class ListFault {
 struct ListReading {
     ListFault fault = ListFault::None;
     ListCells cells;
+    bool more = false;  // rows past the limit asked for were left unread
 };
 
 inline constexpr std::uint64_t kListBytesLimit = 1'000'000'000;
 inline constexpr std::size_t kListLineLimit = 1u << 20;
+inline constexpr std::size_t kAllListRows = static_cast<std::size_t>(-1);
 
 // A text list (.csv, .txt): the separator (";", "," or TAB) found from the file, quoted fields,
-// UTF-8 with or without a byte order mark, else the system's single-byte code page.
-ListReading ParseTextList(std::string_view bytes);
+// UTF-8 with or without a byte order mark, else the system's single-byte code page. At most
+// `rowLimit` rows are kept, the header among them.
+ListReading ParseTextList(std::string_view bytes, std::size_t rowLimit = kAllListRows);
 
 // The first sheet of a workbook (.xlsx), each cell as the text it shows for a string, the
 // number's shortest decimal form for a number.
-ListReading ReadXlsxList(const std::filesystem::path& path);
+ListReading ReadXlsxList(const std::filesystem::path& path, std::size_t rowLimit = kAllListRows);
 
-// By the name's extension: ".xlsx" (any case) as a workbook, anything else as text.
-ListReading ReadListFile(const std::filesystem::path& path);
+// By the name's extension: ".xlsx" (any case) as a workbook, anything else as text. With a
+// `rowLimit`, only the file's start is read: a preview of a huge list stays quick and small.
+ListReading ReadListFile(const std::filesystem::path& path, std::size_t rowLimit = kAllListRows);
 
 }  // namespace tallivo

@@ -80,7 +80,7 @@ ListReading Fault(ListFault fault) {
 
 }  // namespace
 
-ListReading ReadXlsxList(const std::filesystem::path& path) {
+ListReading ReadXlsxList(const std::filesystem::path& path, std::size_t rowLimit) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (status.type() == std::filesystem::file_type::not_found) return Fault(ListFault::Missing);
@@ -107,11 +107,12 @@ ListReading ReadXlsxList(const std::filesystem::path& path) {
         read = ReadXmlPart(zip, parts.sharedStrings(), shared, budget);
         if (read != XmlRead::Whole) return Fault(FaultOf(read));
     }
-    SheetCells sheet(shared.strings());
+    SheetCells sheet(shared.strings(), rowLimit);
     read = ReadXmlPart(zip, parts.sheet(), sheet, budget);
     if (sheet.fault() != ListFault::None) return Fault(sheet.fault());
-    if (read != XmlRead::Whole) return Fault(FaultOf(read));
-    ListReading reading{ListFault::None, sheet.take()};
+    const bool more = sheet.more();
+    if (read != XmlRead::Whole && !(read == XmlRead::Stopped && more)) return Fault(FaultOf(read));
+    ListReading reading{ListFault::None, sheet.take(), more};
     if (reading.cells.rows.empty()) reading.fault = ListFault::Empty;
     return reading;
 }

@@ -154,13 +154,13 @@ std::optional<std::string> FromUtf16(std::string_view bytes) {
 
 }  // namespace
 
-ListReading ParseTextList(std::string_view bytes) {
+ListReading ParseTextList(std::string_view bytes, std::size_t rowLimit) {
     ListReading reading;
     if (bytes.size() > kListBytesLimit) {
         reading.fault = ListFault::TooLarge;
         return reading;
     }
-    if (std::optional<std::string> utf8 = FromUtf16(bytes)) return ParseTextList(*utf8);
+    if (std::optional<std::string> utf8 = FromUtf16(bytes)) return ParseTextList(*utf8, rowLimit);
     if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
     if (LooksBinary(bytes)) {
         reading.fault = ListFault::Damaged;
@@ -201,8 +201,15 @@ ListReading ParseTextList(std::string_view bytes) {
             reading.cells = {};
             return reading;
         }
+        if (reading.cells.rows.size() > rowLimit) break;
     }
-    if (!parser.finish(gatherer)) reading.fault = ListFault::TooLarge;
+    if (reading.cells.rows.size() > rowLimit) {
+        reading.more = true;
+        reading.cells.rows.resize(rowLimit);
+        reading.cells.lines.resize(rowLimit);
+    } else if (!parser.finish(gatherer)) {
+        reading.fault = ListFault::TooLarge;
+    }
     if (reading.fault == ListFault::None && reading.cells.rows.empty()) reading.fault = ListFault::Empty;
     if (reading.fault != ListFault::None) reading.cells = {};
     return reading;

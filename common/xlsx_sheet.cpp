@@ -119,6 +119,14 @@ void SheetCells::text(std::string_view text) {
     if (inValue_ || (inText_ && inPhonetic_ == 0)) Append(written_, text);
 }
 
+ListCells SheetCells::take() {
+    if (more()) {
+        cells_.rows.resize(rowLimit_);
+        cells_.lines.resize(rowLimit_);
+    }
+    return std::move(cells_);
+}
+
 void SheetCells::endCell() {
     const std::size_t column = column_++;
     if (!hasValue_) return;

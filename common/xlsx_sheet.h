@@ -34,20 +34,24 @@ class SharedStrings : public XmlHandler {
 // One sheet's rows, each cell in its column by its reference, each row under its number.
 class SheetCells : public XmlHandler {
   public:
-    explicit SheetCells(const std::vector<std::string>& shared) : shared_(shared) {}
+    // Reading stops once a row past `rowLimit` is seen.
+    SheetCells(const std::vector<std::string>& shared, std::size_t rowLimit)
+        : shared_(shared), rowLimit_(rowLimit) {}
 
     void start(std::string_view name, const XmlAttributes& attributes) override;
     void end(std::string_view name) override;
     void text(std::string_view text) override;
-    bool goOn() const override { return fault_ == ListFault::None; }
+    bool goOn() const override { return fault_ == ListFault::None && !more(); }
 
     ListFault fault() const { return fault_; }
-    ListCells take() { return std::move(cells_); }
+    bool more() const { return cells_.rows.size() > rowLimit_; }
+    ListCells take();
 
   private:
     void endCell();
 
     const std::vector<std::string>& shared_;
+    std::size_t rowLimit_;
     ListCells cells_;
     ListFault fault_ = ListFault::None;
     std::vector<std::string> row_;

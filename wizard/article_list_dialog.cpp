@@ -201,7 +201,7 @@ void ArticleListDialog::ReadList() {
         status_->setText(
             QStringLiteral("Please give the list's whole path, from the drive or the top folder."));
     } else {
-        reading = ReadListFile(PathFromBytes(bytes));
+        reading = ReadListFile(PathFromBytes(bytes), kPreviewRows + 1);
         status_->setText(FaultLine(reading.fault));
     }
     ShowReading(reading);
@@ -232,7 +232,11 @@ void ArticleListDialog::ShowReading(const ListReading& reading) {
     }
     preview_->setVerticalHeaderLabels(lines);
     preview_->resizeColumnsToContents();
-    if (read) {
+    if (read && reading.more) {
+        status_->setText(
+            QStringLiteral("More than %1 rows under the header; the columns found are chosen below.")
+                .arg(kPreviewRows));
+    } else if (read) {
         status_->setText(QStringLiteral("%1 rows under the header; the columns found are chosen below.")
                              .arg(rows.size() - 1));
     }

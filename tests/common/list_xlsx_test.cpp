@@ -200,5 +200,83 @@ TEST(ReadXlsxList, TellsWhyAFileGaveNoList) {
     }
 }
 
+// A preview reads the list's start only, of text as of a workbook, and says when more follows.
+TEST(ReadListFile, APreviewReadsTheStartOnly) {
+    const std::string threeRows =
+        "<row><c><v>1</v></c></row><row><c><v>2</v></c></row><row><c><v>3</v></c></row>";
+    // UTF-8 whose characters the bytes read would split but for the cut at a line's end.
+    std::string utf8 = "Caf\xC3\xA9\n";
+    while (utf8.size() < 5 * kListLineLimit) utf8 += "\xC3\xA9\xC3\xA9\n";
+    struct Row {
+        const char* name;
+        std::string file;
+        std::function<void(const std::filesystem::path&)> make;
+        std::size_t limit;
+        ListFault fault;
+        Rows rows;
+        bool more;
+    };
+    const std::vector<Row> rows{
+        {"text with more rows",
+         "list.csv",
+         [](const auto& path) { WriteFile(path, "A\n1\n\n2\n3\n"); },
+         3,
+         ListFault::None,
+         {{"A"}, {"1"}, {"2"}},
+         true},
+        {"text with no more rows",
+         "list.csv",
+         [](const auto& path) { WriteFile(path, "A\n1\n2\n"); },
+         3,
+         ListFault::None,
+         {{"A"}, {"1"}, {"2"}},
+         false},
+        {"text whole without a limit",
+         "list.txt",
+         [](const auto& path) { WriteFile(path, "A\n1\n2\n3\n"); },
+         kAllListRows,
+         ListFault::None,
+         {{"A"}, {"1"}, {"2"}, {"3"}},
+         false},
+        {"UTF-8 of more than is read",
+         "list.txt",
+         [&utf8](const auto& path) { WriteFile(path, utf8); },
+         2,
+         ListFault::None,
+         {{"Caf\xC3\xA9"}, {"\xC3\xA9\xC3\xA9"}},
+         true},
+        {"a first line longer than all that is read",
+         "list.csv",
+         [](const auto& path) { WriteFile(path, std::string(4 * kListLineLimit, 'x')); },
+         1,
+         ListFault::LineTooLong,
+         {},
+         false},
+        {"a workbook with more rows",
+         "list.xlsx",
+         [&threeRows](const auto& path) { WriteZip(path, Workbook(threeRows, "")); },
+         2,
+         ListFault::None,
+         {{"1"}, {"2"}},
+         true},
+        {"a workbook with no more rows",
+         "list.xlsx",
+         [&threeRows](const auto& path) { WriteZip(path, Workbook(threeRows, "")); },
+         3,
+         ListFault::None,
+         {{"1"}, {"2"}, {"3"}},
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        row.make(folder / row.file);
+        const ListReading reading = ReadListFile(folder / row.file, row.limit);
+        EXPECT_EQ(reading.fault, row.fault);
+        EXPECT_EQ(reading.cells.rows, row.rows);
+        EXPECT_EQ(reading.more, row.more);
+    }
+}
+
 }  // namespace
 }  // namespace tallivo

@@ -34,7 +34,10 @@ void Pick(const ArticleListDialog& dialog, const char* role, const char* column)
 TEST_F(ArticleListDialogTest, ShowsTheListAndLeavesWhatItsButtonSays) {
     const std::string stock = AddList("stock.csv", 12);
     const std::string missing = BytesFromPath(root_ / "lists" / "missing.csv");
-    const QString read = QStringLiteral("12 rows under the header; the columns found are chosen below.");
+    const std::string few = AddList("few.csv", 3);
+    // Only the first rows are read: a list of any length opens at once.
+    const QString read =
+        QStringLiteral("More than 10 rows under the header; the columns found are chosen below.");
     const ListColumnChoices code = Choices({{ListRole::Barcode, "Notiz"}});
     const struct {
         const char* name;
@@ -54,6 +57,14 @@ TEST_F(ArticleListDialogTest, ShowsTheListAndLeavesWhatItsButtonSays) {
          10,
          "EAN",
          ArticleListChoice{stock}},
+        {"a short list: its rows counted",
+         {few},
+         {},
+         "ListOk",
+         QStringLiteral("3 rows under the header; the columns found are chosen below."),
+         3,
+         "EAN",
+         ArticleListChoice{few}},
         {"columns changed from those found are stored by name, a partial count",
          {stock, false, code},
          [](ArticleListDialog& d) {
