@@ -56,6 +56,7 @@ constexpr const char* kOutput = "OUTPUT.TXT";
 constexpr const char* kStampedPrefix = "OUTPUT_";  // a new file for each delivery
 constexpr const char* kKeptPrefix = "~dati interrupted ";
 constexpr const char* kJournal = "~~dati.journal";
+constexpr const char* kStockTakeWorkbook = "OUTPUT stock-take.xlsx";
 
 // One table row: the existing-file policy and the answer the next start gets.
 struct KillRow {
@@ -145,6 +146,7 @@ std::string PhaseFromDisk(const std::filesystem::path& folder,
             if (name.ends_with(".xlsx")) return "workbook in place, work file not deleted yet";
         }
         if (!NamesStartingWith(folder, kWorkbookFolderPrefix).empty()) return "writing the workbook";
+        if (Exists(folder / kStockTakeCountsFileName)) return "counted, the stock-take workbook not begun";
         return WritingBegun(folder, outputBefore) ? "writing" : "renamed, not writing yet";
     }
     return "after the work file was deleted";
@@ -395,7 +397,7 @@ TEST_P(CrashSafety, KilledAtEveryStepLosesNoRecord) {
                 EXPECT_EQ(scans, kRecords) << "each record counted once";
                 EXPECT_EQ(counts->deliveries, 1u);
                 EXPECT_FALSE(counts->restarted) << "a delivery finished later is still the same one";
-                EXPECT_TRUE(Exists(dir / "OUTPUT stock-take.xlsx"));
+                EXPECT_TRUE(Exists(dir / kStockTakeWorkbook));
             }
         } else {
             // Set aside under new names before the marker; the start then waits as usual.
@@ -437,6 +439,10 @@ TEST_P(CrashSafety, KilledAtEveryStepLosesNoRecord) {
     if (row.spreadsheet) {
         expected.push_back("writing the workbook");
         expected.push_back("workbook in place, work file not deleted yet");
+    }
+    if (row.articleList) {
+        expected.push_back("counted, the stock-take workbook not begun");
+        expected.push_back("writing the workbook");
     }
     for (const std::string& phase : expected) EXPECT_GT(phases[phase], 0) << "no kill " << phase;
 }
