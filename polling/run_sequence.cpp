@@ -250,17 +250,22 @@ Ending RunSequence::convert(Delivery& delivery, std::chrono::system_clock::time_
     ++deliveriesConverted_;
     lastOutputName_ = FileNamePart(result.outputPath);
     lastWorkbookPath_ = result.workbookPath;
-    // A small rest is written in no time: a note stays as long as "Done" does.
+    // A small rest is written in no time: a note stays as long as "Done" does. Notes are filled
+    // field by field: GCC 12 at -O2 takes a braced one's unnamed fields for unset.
     if (result.repeat) {
         window_.showPhase({PhaseKind::Repeated, *result.repeat});
         if (!window_.waitFor(options_.timings.doneWait)) return Ending::Cancelled;
     }
     if (result.historyNotUpdated) {
-        window_.showPhase({PhaseKind::HistoryNotUpdated, {}, HistoryPath(paths_.WorkPath)});
+        Phase note{PhaseKind::HistoryNotUpdated};
+        note.path = HistoryPath(paths_.WorkPath);
+        window_.showPhase(note);
         if (!window_.waitFor(options_.timings.doneWait)) return Ending::Cancelled;
     }
     if (result.stockTake) {
-        window_.showPhase({.kind = PhaseKind::StockTake, .stockTake = *result.stockTake});
+        Phase note{PhaseKind::StockTake};
+        note.stockTake = *result.stockTake;
+        window_.showPhase(note);
         if (!window_.waitFor(options_.timings.doneWait)) return Ending::Cancelled;
     }
     window_.showPhase({PhaseKind::Done});
