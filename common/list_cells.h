@@ -27,6 +27,7 @@ enum class ListFault {
     LineTooLong,  // a line (a text list's) or a cell (a sheet's) over kListLineLimit
     Damaged,      // not what its name says: a .xlsx that is no workbook, text that is no list
     Empty,        // no header row
+    OutOfMemory,  // more rows than this computer's memory holds
 };
 
 struct ListReading {

@@ -58,6 +58,8 @@ QString FaultLine(ListFault fault) {
             return QStringLiteral("The file is no list: neither a workbook (.xlsx) nor rows of text.");
         case ListFault::Empty:
             return QStringLiteral("The file has no header row.");
+        case ListFault::OutOfMemory:
+            return QStringLiteral("The list is too large for this computer's memory.");
     }
     return {};
 }

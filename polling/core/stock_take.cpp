@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <new>
 
 #include "common/code_page.h"
 #include "common/run_paths.h"
@@ -72,17 +73,24 @@ std::optional<StockTakeNote> WriteStockTakeReport(const ArticleListChoice& setup
     const std::filesystem::path listPath = PathFromBytes(setup.path);
     ArticleList list;
     ListFault fault = ListFault::None;
-    {
-        // The cells as read take several times the articles' room: gone before the comparison.
-        const ListReading reading = ReadListFile(listPath);
-        fault = reading.fault;
-        if (fault == ListFault::None)
-            list =
-                BuildArticleList(reading.cells, FindListColumns(reading.cells.rows.front(), setup.columns));
+    StockTakeComparison comparison;
+    try {
+        {
+            // The cells as read take several times the articles' room: gone before the comparison.
+            const ListReading reading = ReadListFile(listPath);
+            fault = reading.fault;
+            if (fault == ListFault::None)
+                list = BuildArticleList(reading.cells,
+                                        FindListColumns(reading.cells.rows.front(), setup.columns));
+        }
+        if (fault == ListFault::None) comparison = CompareCount(list, counts.delivered(), setup.partialCount);
+    } catch (const std::bad_alloc&) {
+        // A list near the size limit outgrows a small PC's memory: told like any list not read,
+        // and the delivery, already whole, stays as it is.
+        list = {};
+        comparison = {};
+        fault = ListFault::OutOfMemory;
     }
-    const StockTakeComparison comparison = fault == ListFault::None
-                                               ? CompareCount(list, counts.delivered(), setup.partialCount)
-                                               : StockTakeComparison{};
     const std::string outputName = FileNamePart(outputPath);
     StockTakeWorkbookJob job{.outputFolder = FolderOf(outputPath, outputName),
                              .outputName = outputName,

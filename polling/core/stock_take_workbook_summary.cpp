@@ -30,6 +30,8 @@ const char* ListFaultWords(ListFault fault) {
             return "the file is damaged or not a list";
         case ListFault::Empty:
             return "the file has no header row";
+        case ListFault::OutOfMemory:
+            return "it is too large for this computer's memory";
     }
     return "";
 }
