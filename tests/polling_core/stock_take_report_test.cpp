@@ -12,6 +12,13 @@
 #include "polling/core/stock_take_workbook.h"
 #include "support/test_files.h"
 
+// AddressSanitizer keeps its own allocator, which a replaced operator new would mismatch.
+#if defined(__SANITIZE_ADDRESS__)
+#define TALLIVO_OWN_ALLOCATOR 0
+#else
+#define TALLIVO_OWN_ALLOCATOR 1
+#endif
+
 namespace tallivo::testing {
 
 // While set, an allocation of a megabyte or more fails as on a PC whose memory is used up.
@@ -20,6 +27,7 @@ constexpr std::size_t kLargeAllocation = std::size_t{1} << 20;
 
 }  // namespace tallivo::testing
 
+#if TALLIVO_OWN_ALLOCATOR
 void* operator new(std::size_t size) {
     if (tallivo::testing::gRefuseLargeAllocations && size >= tallivo::testing::kLargeAllocation)
         throw std::bad_alloc();
@@ -33,12 +41,15 @@ void* operator new(std::size_t size) {
 [[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept {
     std::free(block);
 }
+#endif
 
 namespace tallivo::testing {
 namespace {
 
 // A list too large for the memory is told as a list not read; the workbook says why.
 TEST(StockTakeReportTest, AListTheMemoryCannotHoldIsToldAsNotRead) {
+    if (!TALLIVO_OWN_ALLOCATOR)
+        GTEST_SKIP() << "allocations cannot be refused beside the sanitizer's allocator";
     std::string list = "Barcode;Expected\r\n";
     while (list.size() < 2 * kLargeAllocation) list += "4006381333931;1\r\n";
     const struct {
