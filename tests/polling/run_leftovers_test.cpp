@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <regex>
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,13 +16,9 @@
 #include <vector>
 
 #include "common/delivery_options.h"
-#include "polling/core/delivery_history.h"
-#include "polling/core/disk.h"
 #include "polling/core/run_journal.h"
-#include "polling/core/workbook_check.h"
 #include "run_test_fixture.h"
 #include "run_test_helpers.h"
-#include "support/ordinary_account.h"
 
 namespace tallivo::testing {
 namespace {
